@@ -1,0 +1,65 @@
+#include "command_line.h"
+
+#include "db_command.h"
+#include "exit_codes.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace varnel {
+
+namespace {
+
+const QString kDescription = QStringLiteral(
+    "The payroll suite's host.\n"
+    "\n"
+    "Commands:\n"
+    "  db init --database URL [--demo [--year YEAR]] [--replace]\n"
+    "      Create the payroll schema in an SQLite file (sqlite:PATH) or a PostgreSQL database\n"
+    "      (postgresql://[user@]host[:port]/name), optionally with a demo company.\n"
+    "\n"
+    "Run 'varnel <command> --help' for the options of a command.");
+
+} // namespace
+
+int runCommandLine(const QStringList& arguments) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("The command to run: db."),
+                                 QStringLiteral("command [options]"));
+    // The command's own options are the command's business.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+
+    if (!parser.parse(arguments)) {
+        err << "varnel: " << parser.errorText() << "\nRun 'varnel --help' for the commands.\n";
+        return kExitUsage;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(help)) {
+        out << parser.helpText();
+        return kExitSuccess;
+    }
+    if (parser.isSet(version)) {
+        out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
+            << '\n';
+        return kExitSuccess;
+    }
+    if (positional.isEmpty()) {
+        err << "varnel: no command given\n\n" << parser.helpText();
+        return kExitUsage;
+    }
+    const QString& command = positional.front();
+    if (command == u"db")
+        return runDbCommand(arguments);
+    err << "varnel: unknown command '" << command << "'\nRun 'varnel --help' for the commands.\n";
+    return kExitUsage;
+}
+
+} // namespace varnel

@@ -1,0 +1,100 @@
+#include "database_url.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+namespace varnel {
+
+namespace {
+
+const QString kForms = QStringLiteral("sqlite:PATH or postgresql://[user@]host[:port]/name");
+
+std::optional<ConnectionSettings> fail(QString* error, const QString& why) {
+    if (error)
+        *error = why;
+    return std::nullopt;
+}
+
+std::optional<ConnectionSettings> parseSqlite(const QString& rest, QString* error) {
+    QString path = rest;
+    if (path.startsWith(QLatin1String("//"))) {
+        // URL form: only an empty authority makes sense for a local file.
+        if (!path.startsWith(QLatin1String("///")))
+            return fail(
+                error,
+                QStringLiteral(
+                    "an SQLite URL names a local file: sqlite:PATH or sqlite:///absolute/path"));
+        path = QUrl::fromPercentEncoding(path.mid(2).toUtf8());
+    }
+    if (path.isEmpty())
+        return fail(error, QStringLiteral("sqlite: needs the path of the database file"));
+    ConnectionSettings settings;
+    settings.driver = QStringLiteral("SQLITE");
+    settings.database = path;
+    return settings;
+}
+
+std::optional<ConnectionSettings> parsePostgres(const QString& text, QString* error) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return fail(error, QStringLiteral("the PostgreSQL URL is malformed (%1); expected %2")
+                               .arg(url.errorString().section(u';', 0, 0), kForms));
+    if (url.userInfo(QUrl::FullyEncoded).contains(u':'))
+        return fail(error,
+                    QStringLiteral("a password does not belong in the URL; set VARNEL_DB_PASSWORD "
+                                   "or type it at the prompt"));
+    if (url.hasQuery() || url.hasFragment())
+        return fail(error, QStringLiteral("the PostgreSQL URL takes no ?query or #fragment"));
+    const QString path = url.path(QUrl::FullyDecoded);
+    const QString name = path.mid(1);
+    if (!path.startsWith(u'/') || name.isEmpty() || name.contains(u'/'))
+        return fail(error,
+                    QStringLiteral("the PostgreSQL URL must end in /name, the database to use"));
+
+    ConnectionSettings settings;
+    settings.driver = QStringLiteral("PG");
+    settings.user = url.userName(QUrl::FullyDecoded);
+    settings.database = name;
+    QString server = url.host(QUrl::FullyDecoded);
+    int port = url.port(-1);
+    // "host[:port]" is split at the last colon, so an IPv6 address always carries its port.
+    if (server.contains(u':') && port < 0)
+        port = 5432;
+    if (port >= 0)
+        server += u':' + QString::number(port);
+    settings.server = server;
+    return settings;
+}
+
+} // namespace
+
+std::optional<ConnectionSettings> parseDatabaseUrl(const QString& url, QString* error) {
+    if (url.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive))
+        return parseSqlite(url.mid(7), error);
+    if (url.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+        url.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+        return parsePostgres(url, error);
+    const qsizetype colon = url.indexOf(u':');
+    const QString scheme = colon > 0 ? url.left(colon) : QString();
+    const bool plainScheme =
+        !scheme.isEmpty() && std::all_of(scheme.begin(), scheme.end(), [](QChar c) {
+            return c.isLetterOrNumber() || c == u'+' || c == u'-';
+        });
+    if (plainScheme)
+        return fail(
+            error,
+            QStringLiteral("databases of kind '%1' are not supported; use %2").arg(scheme, kForms));
+    return fail(error, QStringLiteral("the database must be given as %1").arg(kForms));
+}
+
+QString databaseDisplayName(const ConnectionSettings& settings) {
+    if (settings.driver == u"SQLITE")
+        return QStringLiteral("sqlite:") + settings.database;
+    QString text = QStringLiteral("postgresql://");
+    if (!settings.user.isEmpty())
+        text += settings.user + u'@';
+    return text + settings.server + u'/' + settings.database;
+}
+
+} // namespace varnel

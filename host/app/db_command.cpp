@@ -1,0 +1,206 @@
+#include "db_command.h"
+
+#include "database_url.h"
+#include "exit_codes.h"
+#include "password_prompt.h"
+
+#include "host/data/sql_connection.h"
+#include "host/runtime/exception.h"
+#include "resources/database_setup.h"
+
+#include <QCommandLineParser>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace varnel {
+
+namespace {
+
+const QString kConnection = QStringLiteral("varnel-db");
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int usageError(const QString& message) {
+    err() << "varnel db: " << message << "\n"
+          << "Run 'varnel db --help' for the options.\n";
+    err().flush();
+    return kExitUsage;
+}
+
+void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult& result,
+                  bool replace) {
+    const QString where = databaseDisplayName(settings);
+    if (replace)
+        out() << (result.tablesDropped > 0
+                      ? QStringLiteral("Dropped the %1 payroll tables that were there.\n")
+                            .arg(result.tablesDropped)
+                      : QStringLiteral("There was no payroll table to drop.\n"));
+    out() << QStringLiteral("Created the payroll schema in %1: %2 tables.\n")
+                 .arg(where)
+                 .arg(result.tablesCreated);
+    if (const auto& demo = result.demo) {
+        out() << QStringLiteral("Wrote demo company %1 \"%2\", school year %3:\n")
+                     .arg(demo->company)
+                     .arg(demo->companyName)
+                     .arg(demo->year);
+        out() << QStringLiteral("  %1 teachers with %2 contracts (%3 in the employee table)\n")
+                     .arg(demo->teachers)
+                     .arg(demo->contracts)
+                     .arg(demo->employees);
+        out() << QStringLiteral("  %1 timetable lines, %2 teacher categories, %3 process groups\n")
+                     .arg(demo->timetableLines)
+                     .arg(demo->categories)
+                     .arg(demo->processGroups);
+        out() << QStringLiteral(
+                     "  %1 calendar days in 2 calendars (%2 public holidays in %3 and %4)\n")
+                     .arg(demo->calendarDays)
+                     .arg(demo->holidays)
+                     .arg(demo->year)
+                     .arg(demo->year + 1);
+        out() << QStringLiteral("  %1 payroll weeks, %2 payroll periods\n")
+                     .arg(demo->payrollWeeks)
+                     .arg(demo->payrollPeriods);
+        out() << QStringLiteral("  %1 countries, %2 political divisions\n")
+                     .arg(demo->countries)
+                     .arg(demo->divisions);
+    }
+    out().flush();
+}
+
+void removeSqliteFiles(const QString& path) {
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(path + suffix);
+}
+
+} // namespace
+
+int runDbCommand(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Creates the payroll database: every table the process reads or writes, with its keys,\n"
+        "and on request a demo company to try the process on.\n"
+        "\n"
+        "Actions:\n"
+        "  init   create the schema (and with --demo the demo company). A database that already\n"
+        "         holds the schema is refused and left unchanged unless --replace is given.\n"
+        "\n"
+        "A PostgreSQL password is read from VARNEL_DB_PASSWORD or, when standard input is a\n"
+        "terminal, from a prompt; never from the command line.\n"
+        "Exit codes: 0 done, 1 failed (nothing is left half done), 2 usage error."));
+    parser.addPositionalArgument(QStringLiteral("db"), QStringLiteral("The database command."),
+                                 QStringLiteral("db"));
+    parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("What to do: init."),
+                                 QStringLiteral("init"));
+    const QCommandLineOption database(
+        {QStringLiteral("d"), QStringLiteral("database")},
+        QStringLiteral("The database: sqlite:PATH (a file, created when absent) or "
+                       "postgresql://[user@]host[:port]/name (an existing database)."),
+        QStringLiteral("url"));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("Also write the demo company: a school with about 40 hourly "
+                       "teachers, their contracts and timetables, calendars, payroll "
+                       "weeks and periods."));
+    const QCommandLineOption replace(
+        QStringLiteral("replace"),
+        QStringLiteral("Drop the payroll tables that are there, with all their rows, "
+                       "and create them anew. Other tables are left alone."));
+    const QCommandLineOption year(
+        QStringLiteral("year"),
+        QStringLiteral("School year of the demo company (default: the current year); "
+                       "needs --demo."),
+        QStringLiteral("year"));
+    parser.addOption(database);
+    parser.addOption(demo);
+    parser.addOption(replace);
+    parser.addOption(year);
+    const QCommandLineOption help = parser.addHelpOption();
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        out() << parser.helpText();
+        out().flush();
+        return kExitSuccess;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() < 2)
+        return usageError(QStringLiteral("no action given; the action is init"));
+    if (positional[1] != u"init")
+        return usageError(
+            QStringLiteral("unknown action '%1'; the action is init").arg(positional[1]));
+    if (positional.size() > 2)
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(positional[2]));
+    if (!parser.isSet(database))
+        return usageError(QStringLiteral("--database is required"));
+
+    QString why;
+    std::optional<ConnectionSettings> settings = parseDatabaseUrl(parser.value(database), &why);
+    if (!settings)
+        return usageError(why);
+
+    DatabaseSetupOptions options;
+    options.replace = parser.isSet(replace);
+    options.demo = parser.isSet(demo);
+    options.demoYear = QDate::currentDate().year();
+    if (parser.isSet(year)) {
+        if (!options.demo)
+            return usageError(QStringLiteral("--year needs --demo"));
+        bool ok = false;
+        options.demoYear = parser.value(year).toInt(&ok);
+        if (!ok || options.demoYear < 1984 || options.demoYear > 9998)
+            return usageError(QStringLiteral("--year takes a year from 1984 to 9998"));
+    }
+
+    if (settings->driver == u"PG") {
+        if (qEnvironmentVariableIsSet("VARNEL_DB_PASSWORD"))
+            settings->password = qEnvironmentVariable("VARNEL_DB_PASSWORD");
+        else if (standardInputIsTerminal())
+            settings->password = readPasswordFromTerminal(
+                QStringLiteral("Password for %1: ").arg(databaseDisplayName(*settings)));
+    }
+
+    const QString where = databaseDisplayName(*settings);
+    const bool sqlite = settings->driver == u"SQLITE";
+    // A file this command made and could not fill is taken away again.
+    const bool fileExisted = sqlite && QFileInfo::exists(settings->database);
+    const auto failure = [&](const QString& message) {
+        closeSqlConnection(kConnection);
+        if (sqlite && !fileExisted)
+            removeSqliteFiles(settings->database);
+        err() << "varnel db init: " << where << ": " << message << "\n";
+        err().flush();
+        return kExitFailure;
+    };
+
+    try {
+        QSqlDatabase db = openSqlConnection(*settings, kConnection);
+        settings->password.clear();
+        const DatabaseSetupResult result = setUpDatabase(db, settings->driver, options);
+        db = QSqlDatabase();
+        closeSqlConnection(kConnection);
+        printSummary(*settings, result, options.replace);
+        return kExitSuccess;
+    } catch (const Exception& e) {
+        if (e.kind() == ErrorKind::InvalidOperation)
+            return failure(e.message() +
+                           QStringLiteral(". Use --replace to drop it and create it anew."));
+        return failure(e.message());
+    } catch (const std::exception& e) {
+        return failure(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace varnel

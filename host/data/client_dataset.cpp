@@ -1,0 +1,114 @@
+#include "client_dataset.h"
+
+#include "error_context.h"
+#include "remote_connection.h"
+#include "sql_statement.h"
+
+#include "host/runtime/exception.h"
+
+namespace varnel {
+
+SClientDataSet::SClientDataSet(QObject* parent)
+    : Dataset(parent) {}
+
+void SClientDataSet::setRemoteServer(RemoteConnection* connection) {
+    if (connection == m_connection)
+        return;
+    close();
+    m_connection = connection;
+}
+
+void SClientDataSet::setProviderName(const QString& name) {
+    if (name == m_providerName)
+        return;
+    close();
+    m_providerName = name;
+}
+
+QString SClientDataSet::commandText() const {
+    QString text;
+    for (const QString& line : m_lines)
+        text += line + QLatin1Char('\n');
+    return text;
+}
+
+void SClientDataSet::setCommandText(const QString& text) {
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = normalized.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // a text ending with a line break has no extra empty line
+    setCommandLines(lines);
+}
+
+void SClientDataSet::setCommandLines(const QStringList& lines) {
+    m_lines = lines;
+    commandChanged();
+}
+
+void SClientDataSet::clearCommandText() {
+    m_lines.clear();
+    commandChanged();
+}
+
+void SClientDataSet::addCommandLine(const QString& line) {
+    m_lines << line;
+    commandChanged();
+}
+
+void SClientDataSet::commandChanged() {
+    // The statement is not re-run while open: the next open sends the new text.
+    params().assignNames(sqlParamNames(commandText()));
+}
+
+QVector<ParamValue> SClientDataSet::paramValues() const {
+    QVector<ParamValue> values;
+    for (int i = 0; i < params().count(); ++i) {
+        const Param& p = params()[i];
+        values.append({p.name(), p.dataType(), p.value()});
+    }
+    return values;
+}
+
+AppServer& SClientDataSet::server() {
+    if (!m_connection)
+        throwError(QStringLiteral("no tiene conexión con el servidor de datos"));
+    if (m_providerName.trimmed().isEmpty())
+        throwError(QStringLiteral("no tiene nombre de proveedor"));
+    try {
+        return m_connection->appServer();
+    } catch (const Exception& e) {
+        rethrowWithContext(e, errorPrefix());
+    }
+}
+
+DataPacket SClientDataSet::fetchPacket() {
+    AppServer& s = server();
+    try {
+        return s.fetch(m_providerName, commandText(), paramValues());
+    } catch (const Exception& e) {
+        rethrowWithContext(e, errorPrefix());
+    }
+}
+
+void SClientDataSet::storeRow(RowUpdate& update, QVector<Variant>& row) {
+    AppServer& s = server();
+    DataPacket stored;
+    try {
+        stored = s.applyUpdate(m_providerName, update);
+    } catch (const Exception& e) {
+        rethrowWithContext(e, errorPrefix());
+    }
+    mergeStoredRow(stored, row);
+}
+
+void SClientDataSet::storeDeletion(const RowUpdate& update) {
+    AppServer& s = server();
+    try {
+        s.applyUpdate(m_providerName, update);
+    } catch (const Exception& e) {
+        rethrowWithContext(e, errorPrefix());
+    }
+}
+
+} // namespace varnel

@@ -1,0 +1,639 @@
+#include "dataset.h"
+
+#include "error_context.h"
+#include "filter_expression.h"
+
+#include "host/runtime/text.h"
+
+namespace varnel {
+
+namespace {
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+Dataset::Dataset(QObject* parent)
+    : QObject(parent) {
+    connect(this, &QObject::objectNameChanged, this,
+            [this](const QString& name) { m_params.setOwnerName(name); });
+}
+
+Dataset::~Dataset() = default;
+
+QString Dataset::errorPrefix() const {
+    return objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
+}
+
+void Dataset::throwError(const QString& message, ErrorKind kind) const {
+    throw Exception(errorPrefix() + message, kind);
+}
+
+void Dataset::requireActive() const {
+    if (!active())
+        throwError(QStringLiteral("el conjunto de datos está cerrado"));
+}
+
+void Dataset::requireInactive(const char* what) const {
+    if (active())
+        throwError(QStringLiteral("no se puede %1 con el conjunto de datos abierto")
+                       .arg(QLatin1String(what)));
+}
+
+// ---- fields ----
+
+Field& Dataset::addField(const QString& name, FieldType type, int size) {
+    requireInactive("declarar campos");
+    for (Field* f : m_declared)
+        if (sameName(f->fieldName(), name))
+            throwError(QStringLiteral("el campo '%1' ya está declarado").arg(name));
+    m_allFields.push_back(std::make_unique<Field>(this, name, type, size, FieldKind::Data));
+    Field* f = m_allFields.back().get();
+    m_declared.append(f);
+    m_fields = m_declared;
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_fields[i]->m_index = i;
+    return *f;
+}
+
+Field& Dataset::addCalculatedField(const QString& name, FieldType type, int size) {
+    Field& f = addField(name, type, size);
+    f.m_kind = FieldKind::Calculated;
+    return f;
+}
+
+void Dataset::clearFields() {
+    requireInactive("quitar campos");
+    for (Field* f : m_declared)
+        f->m_index = -1;
+    m_declared.clear();
+    m_fields.clear();
+}
+
+int Dataset::fieldCount() const {
+    return static_cast<int>(m_fields.size());
+}
+
+Field& Dataset::field(int index) const {
+    if (index < 0 || index >= m_fields.size())
+        throwError(QStringLiteral("índice de campo fuera de rango (%1)").arg(index),
+                   ErrorKind::NotFound);
+    return *m_fields[index];
+}
+
+Field* Dataset::findField(const QString& name) const {
+    for (Field* f : m_fields)
+        if (sameName(f->fieldName(), name))
+            return f;
+    return nullptr;
+}
+
+Field& Dataset::fieldByName(const QString& name) const {
+    if (Field* f = findField(name))
+        return *f;
+    throwError(active()
+                   ? QStringLiteral("no existe el campo '%1'").arg(name)
+                   : QStringLiteral("no existe el campo '%1' (el conjunto de datos está cerrado)")
+                         .arg(name),
+               ErrorKind::NotFound);
+}
+
+QStringList Dataset::fieldNames() const {
+    QStringList names;
+    for (Field* f : m_fields)
+        names << f->fieldName();
+    return names;
+}
+
+// ---- open and close ----
+
+void Dataset::buildFieldsFor(const DataPacket& packet, QVector<int>& columnOfField) {
+    QVector<Field*> fields;
+    QVector<int> columns;
+    QVector<bool> used(packet.columns.size(), false);
+    for (Field* f : m_declared) {
+        int col = -1;
+        if (!f->isCalculated()) {
+            col = packet.columnIndex(f->fieldName());
+            if (col < 0)
+                throwError(
+                    QStringLiteral("el campo '%1' no está en el resultado").arg(f->fieldName()),
+                    ErrorKind::NotFound);
+            used[col] = true;
+        }
+        fields.append(f);
+        columns.append(col);
+    }
+    for (int col = 0; col < packet.columns.size(); ++col) {
+        if (used[col])
+            continue;
+        const ColumnInfo& info = packet.columns[col];
+        bool duplicate = false;
+        for (Field* f : fields)
+            duplicate = duplicate || sameName(f->fieldName(), info.name);
+        if (duplicate)
+            continue; // "SELECT a, a": the first one answers to the name
+        Field* dynamic = nullptr;
+        for (auto& owned : m_allFields)
+            if (!owned->m_declared && sameName(owned->fieldName(), info.name) &&
+                !fields.contains(owned.get()))
+                dynamic = owned.get();
+        if (!dynamic) {
+            m_allFields.push_back(
+                std::make_unique<Field>(this, info.name, info.type, info.size, FieldKind::Data));
+            dynamic = m_allFields.back().get();
+            dynamic->m_declared = false;
+        }
+        dynamic->m_name = info.name;
+        dynamic->m_type = info.type == FieldType::Unknown ? FieldType::String : info.type;
+        dynamic->m_size = info.size;
+        dynamic->m_fixedChar = false;
+        dynamic->m_readOnly = info.type == FieldType::AutoInc;
+        dynamic->m_autoGenerated = info.type == FieldType::AutoInc;
+        fields.append(dynamic);
+        columns.append(col);
+    }
+    for (auto& owned : m_allFields)
+        owned->m_index = -1;
+    for (int i = 0; i < fields.size(); ++i)
+        fields[i]->m_index = i;
+    m_fields = fields;
+    columnOfField = columns;
+}
+
+void Dataset::loadRows(const DataPacket& packet, const QVector<int>& columnOfField) {
+    QVector<QVector<Variant>> rows;
+    rows.reserve(packet.rows.size());
+    for (const auto& source : packet.rows) {
+        QVector<Variant> row(m_fields.size(), Variant::null());
+        for (int i = 0; i < m_fields.size(); ++i) {
+            const int col = columnOfField[i];
+            if (col < 0 || col >= source.size())
+                continue;
+            try {
+                row[i] = convertToFieldType(source[col], m_fields[i]->dataType());
+            } catch (const Exception& e) {
+                rethrowWithContext(
+                    e,
+                    errorPrefix() + QStringLiteral("campo '%1': ").arg(m_fields[i]->fieldName()));
+            }
+        }
+        rows.append(std::move(row));
+    }
+    m_rows = std::move(rows);
+    m_originalRows = m_rows;
+}
+
+void Dataset::open() {
+    if (active())
+        return;
+    DataPacket packet = fetchPacket();
+    try {
+        QVector<int> columnOfField;
+        buildFieldsFor(packet, columnOfField);
+        loadRows(packet, columnOfField);
+        m_state = DatasetState::Browse;
+        for (int r = 0; r < m_rows.size(); ++r)
+            calculateRow(r);
+        rebuildVisible();
+    } catch (...) {
+        m_state = DatasetState::Inactive;
+        m_rows.clear();
+        m_originalRows.clear();
+        m_visible.clear();
+        m_fields = m_declared;
+        for (auto& owned : m_allFields)
+            owned->m_index = -1;
+        for (int i = 0; i < m_fields.size(); ++i)
+            m_fields[i]->m_index = i;
+        throw;
+    }
+    m_cursor = m_visible.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+    if (m_afterOpen)
+        m_afterOpen(*this);
+    emit opened();
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+void Dataset::close() {
+    if (!active())
+        return;
+    m_buffer.clear();
+    m_state = DatasetState::Inactive;
+    m_rows.clear();
+    m_originalRows.clear();
+    m_visible.clear();
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    for (auto& owned : m_allFields)
+        owned->m_index = -1;
+    m_fields = m_declared;
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_fields[i]->m_index = i;
+    afterCloseCleanup();
+    if (m_afterClose)
+        m_afterClose(*this);
+    emit closed();
+    emit rowsChanged();
+}
+
+void Dataset::replaceRows(const DataPacket& packet) {
+    requireActive();
+    QVector<int> columnOfField;
+    for (Field* f : m_fields)
+        columnOfField.append(f->isCalculated() ? -1 : packet.columnIndex(f->fieldName()));
+    m_buffer.clear();
+    m_state = DatasetState::Browse;
+    loadRows(packet, columnOfField);
+    for (int r = 0; r < m_rows.size(); ++r)
+        calculateRow(r);
+    rebuildVisible();
+    m_cursor = m_visible.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+// ---- values ----
+
+Variant Dataset::cellValue(int fieldIndex) const {
+    if (fieldIndex < 0 || fieldIndex >= m_fields.size())
+        throwError(QStringLiteral("el campo no pertenece al resultado abierto"),
+                   ErrorKind::NotFound);
+    switch (m_state) {
+    case DatasetState::Inactive:
+        throwError(
+            QStringLiteral("el conjunto de datos está cerrado; no se puede leer el campo '%1'")
+                .arg(m_fields[fieldIndex]->fieldName()));
+    case DatasetState::Edit:
+    case DatasetState::Insert:
+        return m_buffer.value(fieldIndex);
+    case DatasetState::CalcFields:
+        return m_rows[m_calcRow][fieldIndex];
+    case DatasetState::Browse:
+        break;
+    }
+    const int r = currentRowIndex();
+    return r < 0 ? Variant::null() : m_rows[r][fieldIndex];
+}
+
+void Dataset::setCellValue(int fieldIndex, const Variant& value) {
+    if (fieldIndex < 0 || fieldIndex >= m_fields.size())
+        throwError(QStringLiteral("el campo no pertenece al resultado abierto"),
+                   ErrorKind::NotFound);
+    Field* f = m_fields[fieldIndex];
+    const bool calcState = m_state == DatasetState::CalcFields;
+    const bool editState = m_state == DatasetState::Edit || m_state == DatasetState::Insert;
+    if (f->isCalculated() ? !calcState : !editState)
+        throwError(
+            f->isCalculated()
+                ? QStringLiteral("el campo calculado '%1' solo se asigna al calcular los campos")
+                      .arg(f->fieldName())
+                : QStringLiteral(
+                      "no está en modo de edición ni de inserción; no se puede asignar '%1'")
+                      .arg(f->fieldName()));
+    if (f->isReadOnly() && !calcState)
+        throwError(QStringLiteral("el campo '%1' es de solo lectura").arg(f->fieldName()));
+    Variant converted;
+    try {
+        converted = convertToFieldType(value, f->dataType());
+    } catch (const Exception& e) {
+        rethrowWithContext(e, errorPrefix() + QStringLiteral("campo '%1': ").arg(f->fieldName()));
+    }
+    if (calcState)
+        m_rows[m_calcRow][fieldIndex] = converted;
+    else
+        m_buffer[fieldIndex] = converted;
+}
+
+void Dataset::calculateRow(int rowIndex) {
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i]->isCalculated())
+            m_rows[rowIndex][i] = Variant::null();
+    if (!m_onCalcFields)
+        return;
+    const DatasetState saved = m_state;
+    const int savedRow = m_calcRow;
+    m_state = DatasetState::CalcFields;
+    m_calcRow = rowIndex;
+    try {
+        m_onCalcFields(*this);
+    } catch (...) {
+        m_state = saved;
+        m_calcRow = savedRow;
+        throw;
+    }
+    m_state = saved;
+    m_calcRow = savedRow;
+}
+
+// ---- cursor ----
+
+int Dataset::currentRowIndex() const {
+    return m_cursor < 0 || m_cursor >= m_visible.size() ? -1 : m_visible[m_cursor];
+}
+
+bool Dataset::isEmpty() const {
+    return !active() || m_visible.isEmpty();
+}
+
+int Dataset::recordCount() const {
+    return active() ? static_cast<int>(m_visible.size()) : 0;
+}
+
+int Dataset::recNo() const {
+    return active() && m_cursor >= 0 ? m_cursor + 1 : 0;
+}
+
+void Dataset::setRecNo(int recNo) {
+    checkBrowseMode();
+    requireActive();
+    if (recNo < 1 || recNo > m_visible.size())
+        throwError(QStringLiteral("no existe el registro %1").arg(recNo), ErrorKind::NotFound);
+    m_cursor = recNo - 1;
+    m_bof = m_eof = false;
+    emit currentChanged();
+}
+
+void Dataset::checkBrowseMode() {
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        post();
+}
+
+void Dataset::first() {
+    checkBrowseMode();
+    requireActive();
+    m_cursor = m_visible.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+    emit currentChanged();
+}
+
+void Dataset::last() {
+    checkBrowseMode();
+    requireActive();
+    m_cursor = static_cast<int>(m_visible.size()) - 1;
+    m_eof = true;
+    m_bof = m_visible.isEmpty();
+    emit currentChanged();
+}
+
+void Dataset::next() {
+    checkBrowseMode();
+    requireActive();
+    if (m_cursor + 1 < m_visible.size()) {
+        ++m_cursor;
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+    emit currentChanged();
+}
+
+void Dataset::prior() {
+    checkBrowseMode();
+    requireActive();
+    if (m_cursor > 0) {
+        --m_cursor;
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_bof = true;
+    }
+    emit currentChanged();
+}
+
+bool Dataset::eof() const {
+    return !active() || m_eof;
+}
+bool Dataset::bof() const {
+    return !active() || m_bof;
+}
+
+bool Dataset::rowMatches(int rowIndex, const QVector<Field*>& keys,
+                         const QVector<Variant>& values) const {
+    for (int k = 0; k < keys.size(); ++k) {
+        const Variant& cell = m_rows[rowIndex][keys[k]->index()];
+        const Variant& wanted = values[k];
+        if (wanted.isEmptyOrNull() || cell.isEmptyOrNull()) {
+            if (wanted.isEmptyOrNull() != cell.isEmptyOrNull())
+                return false;
+            continue;
+        }
+        try {
+            if (isStringType(keys[k]->dataType())) {
+                const QString a = cell.toString();
+                const QString b = wanted.toString();
+                // Fixed-width values are stored padded: trailing blanks carry no meaning.
+                if (keys[k]->isFixedChar() ? trimRight(a) != trimRight(b) : a != b)
+                    return false;
+            } else if (!(cell == wanted)) {
+                return false;
+            }
+        } catch (const Exception&) {
+            return false; // a value that does not compare with the field's is no match
+        }
+    }
+    return true;
+}
+
+bool Dataset::locate(const QString& keyFields, const Variant& keyValues) {
+    checkBrowseMode();
+    requireActive();
+    QVector<Field*> keys;
+    for (const QString& name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        keys.append(&fieldByName(name.trimmed()));
+    if (keys.isEmpty())
+        throwError(QStringLiteral("locate sin campos de búsqueda"));
+    QVector<Variant> values;
+    if (keyValues.isArray()) {
+        for (int i = 0; i < keyValues.size(); ++i)
+            values.append(keyValues[i]);
+    } else {
+        values.append(keyValues);
+    }
+    if (values.size() != keys.size())
+        throwError(QStringLiteral("locate con %1 campos y %2 valores")
+                       .arg(keys.size())
+                       .arg(values.size()));
+    for (int v = 0; v < m_visible.size(); ++v) {
+        if (rowMatches(m_visible[v], keys, values)) {
+            m_cursor = v;
+            m_bof = m_eof = false;
+            emit currentChanged();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- editing ----
+
+void Dataset::append() {
+    checkBrowseMode();
+    requireActive();
+    m_buffer = QVector<Variant>(m_fields.size()); // Empty: not assigned
+    m_state = DatasetState::Insert;
+}
+
+void Dataset::edit() {
+    requireActive();
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return;
+    const int r = currentRowIndex();
+    if (r < 0)
+        throwError(QStringLiteral("no hay registro que editar"));
+    m_buffer = m_rows[r];
+    m_state = DatasetState::Edit;
+}
+
+RowUpdate Dataset::buildUpdate(RowUpdate::Kind kind) const {
+    RowUpdate u;
+    u.kind = kind;
+    const int r = currentRowIndex();
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const Field* f = m_fields[i];
+        if (f->isCalculated())
+            continue;
+        u.fieldNames << f->fieldName();
+        u.fieldTypes << f->dataType();
+        u.autoGenerated << f->isAutoGenerated();
+        if (kind == RowUpdate::Kind::Delete)
+            u.newValues << Variant();
+        else
+            u.newValues << m_buffer.value(i);
+        if (kind != RowUpdate::Kind::Insert && r >= 0)
+            u.oldValues << m_originalRows[r][i];
+        else
+            u.oldValues << Variant();
+    }
+    return u;
+}
+
+void Dataset::mergeStoredRow(const DataPacket& packet, QVector<Variant>& row) const {
+    if (packet.rows.isEmpty())
+        return;
+    const QVector<Variant>& stored = packet.rows.first();
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i]->isCalculated())
+            continue;
+        const int col = packet.columnIndex(m_fields[i]->fieldName());
+        if (col >= 0 && col < stored.size())
+            row[i] = convertToFieldType(stored[col], m_fields[i]->dataType());
+    }
+}
+
+void Dataset::storeRow(RowUpdate&, QVector<Variant>&) {}
+void Dataset::storeDeletion(const RowUpdate&) {}
+
+void Dataset::post() {
+    requireActive();
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        throwError(QStringLiteral("no está en modo de edición ni de inserción"));
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const Field* f = m_fields[i];
+        if (f->isRequired() && !f->isCalculated() && !f->isAutoGenerated() &&
+            m_buffer[i].isEmptyOrNull())
+            throwError(QStringLiteral("el campo '%1' debe tener un valor").arg(f->fieldName()));
+    }
+    const bool inserting = m_state == DatasetState::Insert;
+    RowUpdate update = buildUpdate(inserting ? RowUpdate::Kind::Insert : RowUpdate::Kind::Modify);
+    QVector<Variant> row = m_buffer;
+    storeRow(update, row); // a failure leaves the edit in progress
+
+    int r = currentRowIndex();
+    if (inserting) {
+        m_rows.append(row);
+        m_originalRows.append(row);
+        r = static_cast<int>(m_rows.size()) - 1;
+    } else {
+        m_rows[r] = row;
+        m_originalRows[r] = row;
+    }
+    m_buffer.clear();
+    m_state = DatasetState::Browse;
+    calculateRow(r);
+    const int oldCursor = m_cursor;
+    rebuildVisible();
+    const int pos = static_cast<int>(m_visible.indexOf(r));
+    m_cursor = pos >= 0 ? pos : std::min(oldCursor, static_cast<int>(m_visible.size()) - 1);
+    m_bof = m_eof = m_visible.isEmpty();
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+void Dataset::cancel() {
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) {
+        m_buffer.clear();
+        m_state = DatasetState::Browse;
+        emit currentChanged();
+    }
+}
+
+void Dataset::deleteRecord() {
+    requireActive();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == DatasetState::Edit)
+        cancel();
+    const int r = currentRowIndex();
+    if (r < 0)
+        throwError(QStringLiteral("no hay registro que borrar"));
+    storeDeletion(buildUpdate(RowUpdate::Kind::Delete));
+    m_rows.remove(r);
+    m_originalRows.remove(r);
+    const int oldCursor = m_cursor;
+    rebuildVisible();
+    m_cursor = std::min(oldCursor, static_cast<int>(m_visible.size()) - 1);
+    m_bof = m_eof = m_visible.isEmpty();
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+// ---- filter ----
+
+void Dataset::setFilter(const QString& filter) {
+    checkBrowseMode();
+    m_filterExpr = trim(filter).isEmpty() ? nullptr : FilterExpression::parse(filter);
+    m_filterText = filter;
+    if (active() && m_filtered) {
+        rebuildVisible();
+        first();
+        emit rowsChanged();
+    }
+}
+
+void Dataset::setFiltered(bool on) {
+    checkBrowseMode();
+    if (m_filtered == on)
+        return;
+    m_filtered = on;
+    if (active()) {
+        rebuildVisible();
+        first();
+        emit rowsChanged();
+    }
+}
+
+bool Dataset::rowPasses(int rowIndex) const {
+    if (!m_filtered || !m_filterExpr)
+        return true;
+    return m_filterExpr->test(
+        [&](const QString& name) { return m_rows[rowIndex][fieldByName(name).index()]; });
+}
+
+void Dataset::rebuildVisible() {
+    m_visible.clear();
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (rowPasses(r))
+            m_visible.append(r);
+}
+
+} // namespace varnel

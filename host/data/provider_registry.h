@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace varnel {
+
+// A provider of the data server: the statement it runs, the table its posted rows go to, and
+// the key fields that locate a row of that table.
+struct ProviderDef {
+    QString name;
+    QString statement;            // may be empty when the client always sends its command text
+    QString mainTable;            // empty: read-only
+    QStringList keyFields;        // needed to modify or delete rows
+    bool allowCommandText = true; // a non-blank client command text replaces the statement
+};
+
+// The providers the data modules publish (names compare without regard to letter case).
+// "DtsPTemporal" is there from the start: it runs the client's own command text, read-only.
+class ProviderRegistry {
+public:
+    static ProviderRegistry& instance(); // the process-wide registry the data server uses
+
+    ProviderRegistry();
+    // Adds or replaces. Throws Exception for a main table or key field that is no plain identifier.
+    void add(const ProviderDef& def);
+    void remove(const QString& name);
+    std::optional<ProviderDef> find(const QString& name) const;
+    QStringList names() const;
+
+private:
+    std::vector<ProviderDef> m_defs;
+};
+
+} // namespace varnel

@@ -1,0 +1,199 @@
+#include "row_writer.h"
+
+#include "sql_statement.h"
+
+#include "host/runtime/exception.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace varnel {
+
+namespace {
+
+QString columnFor(const QStringList& columns, const QString& name) {
+    for (const QString& c : columns)
+        if (c.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return {};
+}
+
+bool sameValue(const Variant& a, const Variant& b) {
+    if (a.isEmptyOrNull() || b.isEmptyOrNull())
+        return a.isEmptyOrNull() == b.isEmptyOrNull();
+    try {
+        return a == b;
+    } catch (const Exception&) {
+        return a.toString() == b.toString();
+    }
+}
+
+struct Where {
+    QString text;
+    QVector<QVariant> values;
+};
+
+Where keyWhere(const StatementRunner& runner, const QString& table, const QStringList& columns,
+               const QStringList& keyFields, const RowUpdate& update, bool useNewValues) {
+    if (keyFields.isEmpty())
+        throw Exception(
+            QStringLiteral(
+                "La tabla %1 no tiene campos clave declarados: no se puede localizar la fila")
+                .arg(table),
+            ErrorKind::InvalidOperation);
+    Where w;
+    for (const QString& key : keyFields) {
+        const QString column = columnFor(columns, key);
+        if (column.isEmpty())
+            throw DatabaseError(
+                QStringLiteral("El campo clave '%1' no es una columna de %2").arg(key, table));
+        int i = -1;
+        for (int f = 0; f < update.fieldNames.size(); ++f)
+            if (update.fieldNames[f].compare(key, Qt::CaseInsensitive) == 0)
+                i = f;
+        if (i < 0)
+            throw Exception(
+                QStringLiteral("El campo clave '%1' no está entre los campos de la fila").arg(key),
+                ErrorKind::NotFound);
+        const Variant& v = useNewValues ? update.newValues[i] : update.oldValues[i];
+        if (!w.text.isEmpty())
+            w.text += QStringLiteral(" AND ");
+        if (v.isEmptyOrNull()) {
+            w.text += column + QStringLiteral(" IS NULL");
+        } else {
+            w.text += column + QStringLiteral(" = ?");
+            w.values.append(runner.dialect().bindValue(v, update.fieldTypes[i]));
+        }
+    }
+    return w;
+}
+
+// Runs a statement that must touch exactly one row; a wider match is undone. Answers the
+// rows it returned (RETURNING), if any.
+DataPacket runOnOneRow(StatementRunner& runner, const QString& sql, const QVector<QVariant>& values,
+                       const QString& table) {
+    QSqlDatabase db = runner.database();
+    const bool tx = db.transaction();
+    try {
+        QSqlQuery q = runner.runBound(sql, values);
+        DataPacket returned;
+        int affected = 0;
+        if (q.isSelect()) {
+            returned = runner.readAll(q);
+            affected = static_cast<int>(returned.rows.size());
+        } else {
+            affected = q.numRowsAffected();
+        }
+        q.finish();
+        if (affected != 1)
+            throw DatabaseError(
+                affected == 0
+                    ? QStringLiteral(
+                          "No se encontró la fila en %1: otro usuario pudo cambiarla o borrarla")
+                          .arg(table)
+                    : QStringLiteral("La clave de %1 encontró %2 filas; no se cambió ninguna")
+                          .arg(table)
+                          .arg(affected));
+        if (tx && !db.commit())
+            throw DatabaseError(db.lastError().text());
+        return returned;
+    } catch (...) {
+        if (tx && db.isOpen())
+            db.rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+QStringList tableColumns(QSqlDatabase db, const QString& table) {
+    if (!isSqlIdentifier(table))
+        throw Exception(QStringLiteral("'%1' no es un nombre de tabla válido").arg(table));
+    // Unquoted names fold to lower case on PostgreSQL and to upper case on Oracle.
+    QSqlRecord rec = db.record(table);
+    if (rec.isEmpty())
+        rec = db.record(table.toLower());
+    if (rec.isEmpty())
+        rec = db.record(table.toUpper());
+    if (rec.isEmpty())
+        throw DatabaseError(QStringLiteral("No existe la tabla %1").arg(table));
+    QStringList columns;
+    for (int i = 0; i < rec.count(); ++i)
+        if (isSqlIdentifier(rec.fieldName(i)))
+            columns << rec.fieldName(i);
+    return columns;
+}
+
+DataPacket writeRow(StatementRunner& runner, const QString& table, const QStringList& columns,
+                    const QStringList& keyFields, const RowUpdate& update) {
+    if (!isSqlIdentifier(table))
+        throw Exception(QStringLiteral("'%1' no es un nombre de tabla válido").arg(table));
+    const SqlDialect& dialect = runner.dialect();
+    const QString returning =
+        dialect.supportsReturning() ? QStringLiteral(" RETURNING *") : QString();
+
+    if (update.kind == RowUpdate::Kind::Delete) {
+        const Where w = keyWhere(runner, table, columns, keyFields, update, false);
+        runOnOneRow(runner, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, w.text), w.values,
+                    table);
+        return {};
+    }
+
+    QStringList names;
+    QVector<QVariant> values;
+    for (int i = 0; i < update.fieldNames.size(); ++i) {
+        if (update.autoGenerated.value(i))
+            continue;
+        const Variant& v = update.newValues[i];
+        const bool insert = update.kind == RowUpdate::Kind::Insert;
+        if (insert ? v.isEmpty() : sameValue(v, update.oldValues[i]))
+            continue; // not assigned, or unchanged
+        const QString column = columnFor(columns, update.fieldNames[i]);
+        if (column.isEmpty())
+            throw DatabaseError(QStringLiteral("El campo '%1' no es una columna de %2")
+                                    .arg(update.fieldNames[i], table));
+        names << column;
+        values.append(dialect.bindValue(v, update.fieldTypes[i]));
+    }
+
+    DataPacket stored;
+    if (update.kind == RowUpdate::Kind::Insert) {
+        QString sql;
+        if (names.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        } else {
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            sql =
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        QSqlQuery q = runner.runBound(sql + returning, values);
+        if (dialect.supportsReturning())
+            stored = runner.readAll(q);
+    } else {
+        if (names.isEmpty())
+            return {};
+        const Where w = keyWhere(runner, table, columns, keyFields, update, false);
+        QStringList sets;
+        for (const QString& n : names)
+            sets << n + QStringLiteral(" = ?");
+        stored = runOnOneRow(runner,
+                             QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                     .arg(table, sets.join(QStringLiteral(", ")), w.text) +
+                                 returning,
+                             values + w.values, table);
+    }
+
+    if (dialect.supportsReturning())
+        return stored;
+    if (keyFields.isEmpty())
+        return {};
+    const Where w = keyWhere(runner, table, columns, keyFields, update, true);
+    QSqlQuery reread =
+        runner.runBound(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, w.text), w.values);
+    return runner.readAll(reread);
+}
+
+} // namespace varnel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "data_packet.h"
+#include "statement_runner.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace varnel {
+
+// The column names of a table as the database spells them. Throws DatabaseError when the
+// table does not exist; Exception when the name is no plain identifier.
+QStringList tableColumns(QSqlDatabase db, const QString& table);
+
+// Stores one posted row in `table`: an insert of the assigned columns, or an update/deletion
+// of the one row whose key fields hold the row's old values. Answers the stored row (empty
+// after a deletion or when nothing changed). Column names come from `columns` only.
+// Throws DatabaseError for the database's refusal or when the key does not find exactly one row.
+DataPacket writeRow(StatementRunner& runner, const QString& table, const QStringList& columns,
+                    const QStringList& keyFields, const RowUpdate& update);
+
+} // namespace varnel

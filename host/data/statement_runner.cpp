@@ -1,0 +1,294 @@
+#include "statement_runner.h"
+
+#include "error_context.h"
+#include "sql_statement.h"
+
+#include "host/runtime/exception.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+namespace varnel {
+
+namespace {
+
+int sizeIn(const QString& decl) {
+    static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)"));
+    const auto m = re.match(decl);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+ColumnInfo fromSqliteDecl(const QString& name, const char* decl) {
+    ColumnInfo c{name, FieldType::Unknown, 0};
+    if (!decl)
+        return c; // an expression: typed from its values
+    const QString d = QString::fromUtf8(decl).trimmed().toUpper();
+    c.size = sizeIn(d);
+    if (d.contains(QLatin1String("SMALLINT")))
+        c.type = FieldType::SmallInt;
+    else if (d.contains(QLatin1String("BIGINT")))
+        c.type = FieldType::LargeInt;
+    else if (d.contains(QLatin1String("TINYINT")))
+        c.type = FieldType::ShortInt;
+    else if (d.contains(QLatin1String("INT")))
+        c.type = FieldType::Integer;
+    else if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME")))
+        c.type = FieldType::DateTime;
+    else if (d.contains(QLatin1String("VARCHAR")) || d.contains(QLatin1String("VARYING")))
+        c.type = FieldType::String;
+    else if (d.startsWith(QLatin1String("CHAR")) || d.startsWith(QLatin1String("NCHAR")))
+        c.type = FieldType::FixedChar;
+    else if (d.contains(QLatin1String("CLOB")) || d.contains(QLatin1String("TEXT")) ||
+             d.contains(QLatin1String("MEMO")))
+        c.type = FieldType::Memo;
+    else if (d.contains(QLatin1String("MONEY")))
+        c.type = FieldType::Currency;
+    else if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) ||
+             d.contains(QLatin1String("DOUB")) || d.contains(QLatin1String("NUMERIC")) ||
+             d.contains(QLatin1String("DECIMAL")))
+        c.type = FieldType::Float;
+    else if (d.contains(QLatin1String("BOOL")))
+        c.type = FieldType::Boolean;
+    else if (d.contains(QLatin1String("IMAGE")) || d.contains(QLatin1String("GRAPHIC")))
+        c.type = FieldType::Graphic;
+    else if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("BYTEA")))
+        c.type = FieldType::Blob;
+    else
+        c.type = FieldType::String;
+    if (!isStringType(c.type))
+        c.size = 0;
+    return c;
+}
+
+ColumnInfo fromPostgres(const QSqlField& f) {
+    ColumnInfo c{f.name(), FieldType::Unknown, 0};
+    switch (f.typeID()) {
+    case 21:
+        c.type = FieldType::SmallInt;
+        break;
+    case 23:
+        c.type = FieldType::Integer;
+        break;
+    case 20:
+        c.type = FieldType::LargeInt;
+        break;
+    case 700:
+        c.type = FieldType::Single;
+        break;
+    case 701:
+    case 1700:
+        c.type = FieldType::Float;
+        break;
+    case 790:
+        c.type = FieldType::Currency;
+        break;
+    case 1042:
+        c.type = FieldType::FixedChar;
+        c.size = std::max(0, f.length());
+        break;
+    case 1043:
+        c.type = FieldType::String;
+        c.size = std::max(0, f.length());
+        break;
+    case 25:
+        c.type = FieldType::Memo;
+        break;
+    case 1114:
+    case 1184:
+        c.type = FieldType::DateTime;
+        break;
+    case 1082:
+        c.type = FieldType::Date;
+        break;
+    case 16:
+        c.type = FieldType::Boolean;
+        break;
+    case 17:
+        c.type = FieldType::Blob;
+        break;
+    default:
+        c.type = FieldType::Unknown;
+        break;
+    }
+    return c;
+}
+
+ColumnInfo fromMetaType(const QSqlField& f) {
+    ColumnInfo c{f.name(), FieldType::Unknown, 0};
+    switch (f.metaType().id()) {
+    case QMetaType::Short:
+        c.type = FieldType::SmallInt;
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        c.type = FieldType::Integer;
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        c.type = FieldType::LargeInt;
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        c.type = FieldType::Float;
+        break;
+    case QMetaType::Bool:
+        c.type = FieldType::Boolean;
+        break;
+    case QMetaType::QDate:
+        c.type = FieldType::Date;
+        break;
+    case QMetaType::QDateTime:
+        c.type = FieldType::DateTime;
+        break;
+    case QMetaType::QByteArray:
+        c.type = FieldType::Blob;
+        break;
+    case QMetaType::QString:
+        c.type = FieldType::String;
+        c.size = std::max(0, f.length());
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+// An expression column takes the kind its values have.
+FieldType inferType(const DataPacket& packet, int col) {
+    FieldType type = FieldType::Unknown;
+    for (const auto& row : packet.rows) {
+        const Variant& v = row[col];
+        if (v.isEmptyOrNull())
+            continue;
+        FieldType t = FieldType::String;
+        if (v.isInteger())
+            t = v.type() == VarType::Int64 || v.type() == VarType::UInt64 ? FieldType::LargeInt
+                                                                          : FieldType::Integer;
+        else if (v.isNumeric())
+            t = FieldType::Float;
+        else if (v.type() == VarType::Date)
+            t = FieldType::DateTime;
+        else if (v.type() == VarType::Boolean)
+            t = FieldType::Boolean;
+        if (type == FieldType::Unknown)
+            type = t;
+        else if (type != t)
+            type = (isIntegerType(type) || type == FieldType::Float) &&
+                           (isIntegerType(t) || t == FieldType::Float)
+                       ? (type == FieldType::Integer && t == FieldType::Integer ? FieldType::Integer
+                          : isIntegerType(type) && isIntegerType(t) ? FieldType::LargeInt
+                                                                    : FieldType::Float)
+                       : FieldType::String;
+    }
+    return type == FieldType::Unknown ? FieldType::String : type;
+}
+
+} // namespace
+
+QString sqlErrorText(const QSqlQuery& query) {
+    const QSqlError e = query.lastError();
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return text;
+}
+
+StatementRunner::StatementRunner(QSqlDatabase db, const SqlDialect& dialect, uint64_t* counter)
+    : m_db(std::move(db))
+    , m_dialect(dialect)
+    , m_counter(counter) {}
+
+QSqlQuery StatementRunner::run(const QString& sql, const ValueOf& valueOf) {
+    const PositionalStatement p = toPositional(sql);
+    QVector<QVariant> values;
+    values.reserve(p.occurrences.size());
+    for (const QString& name : p.occurrences) {
+        const auto [value, type] = valueOf(name);
+        values.append(m_dialect.bindValue(value, type));
+    }
+    return runBound(p.sql, values);
+}
+
+QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>& values) {
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!query.prepare(sql))
+        throw DatabaseError(sqlErrorText(query));
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (m_counter)
+        ++*m_counter;
+    if (!query.exec())
+        throw DatabaseError(sqlErrorText(query));
+    return query;
+}
+
+QSqlQuery StatementRunner::runPlain(const QString& sql) {
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (m_counter)
+        ++*m_counter;
+    if (!query.exec(sql))
+        throw DatabaseError(sqlErrorText(query));
+    return query;
+}
+
+QVector<ColumnInfo> StatementRunner::describe(QSqlQuery& query) const {
+    const QSqlRecord rec = query.record();
+    QVector<ColumnInfo> columns;
+    sqlite3_stmt* stmt = nullptr;
+    if (m_dialect.kind() == SqlDialect::Kind::Sqlite) {
+        const QVariant handle = query.result()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+            stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    }
+    for (int i = 0; i < rec.count(); ++i) {
+        switch (m_dialect.kind()) {
+        case SqlDialect::Kind::Sqlite:
+            columns.append(fromSqliteDecl(rec.fieldName(i),
+                                          stmt ? sqlite3_column_decltype(stmt, i) : nullptr));
+            break;
+        case SqlDialect::Kind::Postgres:
+            columns.append(fromPostgres(rec.field(i)));
+            break;
+        default:
+            columns.append(fromMetaType(rec.field(i)));
+            break;
+        }
+    }
+    return columns;
+}
+
+DataPacket StatementRunner::readAll(QSqlQuery& query) const {
+    DataPacket packet;
+    if (!query.isSelect())
+        return packet;
+    packet.columns = describe(query);
+    const int n = static_cast<int>(packet.columns.size());
+    while (query.next()) {
+        QVector<Variant> row(n);
+        for (int i = 0; i < n; ++i) {
+            try {
+                row[i] = m_dialect.readValue(query.value(i), packet.columns[i].type);
+            } catch (const Exception& e) {
+                rethrowWithContext(e, QStringLiteral("columna '%1': ").arg(packet.columns[i].name));
+            }
+        }
+        packet.rows.append(std::move(row));
+    }
+    for (int i = 0; i < n; ++i)
+        if (packet.columns[i].type == FieldType::Unknown)
+            packet.columns[i].type = inferType(packet, i);
+    return packet;
+}
+
+} // namespace varnel

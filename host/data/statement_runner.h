@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data_packet.h"
+#include "field_type.h"
+#include "sql_dialect.h"
+
+#include "host/runtime/variant.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+namespace varnel {
+
+// Runs statements of this layer on one Qt connection: colon parameters bound per occurrence,
+// every statement counted, failures raised as DatabaseError with the database's text.
+class StatementRunner {
+public:
+    // A parameter's value and declared type, by name; throws when the name is unknown.
+    using ValueOf = std::function<std::pair<Variant, FieldType>(const QString& name)>;
+
+    StatementRunner(QSqlDatabase db, const SqlDialect& dialect, uint64_t* counter);
+
+    // Prepares and runs; the query is positioned before its first row.
+    QSqlQuery run(const QString& sql, const ValueOf& valueOf);
+    // Runs a statement whose "?" markers take these already bound values.
+    QSqlQuery runBound(const QString& sql, const QVector<QVariant>& values);
+    // Runs text without parameters.
+    QSqlQuery runPlain(const QString& sql);
+
+    // All rows of a query that returns rows (none for one that does not).
+    DataPacket readAll(QSqlQuery& query) const;
+
+    const SqlDialect& dialect() const { return m_dialect; }
+    QSqlDatabase database() const { return m_db; }
+
+private:
+    QVector<ColumnInfo> describe(QSqlQuery& query) const;
+
+    QSqlDatabase m_db;
+    const SqlDialect& m_dialect;
+    uint64_t* m_counter;
+};
+
+// The message of a failed statement: the database's own text.
+QString sqlErrorText(const QSqlQuery& query);
+
+} // namespace varnel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "data_packet.h"
+
+#include <QString>
+
+namespace varnel {
+
+// The local dataset's XML data packet (format in local_dataset.h).
+
+// Reads a packet. Columns come from its <fields> section, else from `known` (the dataset's
+// declared fields); a row value of a field in neither throws. Throws Exception(Io) with the
+// reader's message and line for malformed XML or a value that does not read as its type.
+DataPacket parseXmlPacket(const QString& xml, const QVector<ColumnInfo>& known);
+
+QString writeXmlPacket(const DataPacket& packet);
+
+} // namespace varnel

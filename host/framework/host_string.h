@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+namespace varnel {
+
+// A copy that owns its characters. A module's string constants live in the module's own
+// memory, which is gone once the host unloads it; what the host keeps must not point there.
+inline QString ownedCopy(const QString& text) {
+    return text.isNull() ? QString() : QString(text.constData(), text.size());
+}
+
+// A text the host keeps beyond a module's life (the login globals): every assignment takes
+// an owned copy. Otherwise it is a QString.
+class HostString : public QString {
+public:
+    HostString() = default;
+    HostString(const QString& text)
+        : QString(ownedCopy(text)) {}
+    HostString(const HostString& other)
+        : QString(other) {}
+    HostString& operator=(const HostString& other) {
+        QString::operator=(static_cast<const QString&>(other));
+        return *this;
+    }
+    HostString& operator=(const QString& text) {
+        QString::operator=(ownedCopy(text));
+        return *this;
+    }
+    HostString& operator=(const char* text) {
+        QString::operator=(QString::fromUtf8(text));
+        return *this;
+    }
+};
+
+// The same for a list of texts.
+class HostStringList : public QStringList {
+public:
+    HostStringList() = default;
+    HostStringList(const QStringList& list) { assign(list); }
+    HostStringList(std::initializer_list<QString> list) { assign(QStringList(list)); }
+    HostStringList(const HostStringList& other)
+        : QStringList(other) {}
+    HostStringList& operator=(const HostStringList& other) {
+        QStringList::operator=(static_cast<const QStringList&>(other));
+        return *this;
+    }
+    HostStringList& operator=(const QStringList& list) {
+        assign(list);
+        return *this;
+    }
+    HostStringList& operator=(std::initializer_list<QString> list) {
+        assign(QStringList(list));
+        return *this;
+    }
+
+private:
+    void assign(const QStringList& list) {
+        QStringList copy;
+        copy.reserve(list.size());
+        for (const QString& s : list)
+            copy.append(ownedCopy(s));
+        QStringList::operator=(std::move(copy));
+    }
+};
+
+} // namespace varnel

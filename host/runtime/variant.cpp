@@ -1,0 +1,612 @@
+#include "variant.h"
+
+#include "exception.h"
+#include "format_settings.h"
+#include "text.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace varnel {
+
+namespace {
+
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "numbers compare exactly through long double");
+
+__extension__ using Int128 = __int128;
+
+constexpr int64_t kCurrencyScale = 10'000;
+
+enum class Kind { Empty, Null, Signed, Unsigned, Floating, Currency, Boolean, String, Array };
+
+Kind kindOf(VarType type) {
+    switch (type) {
+    case VarType::Empty:
+        return Kind::Empty;
+    case VarType::Null:
+        return Kind::Null;
+    case VarType::Int8:
+    case VarType::Int16:
+    case VarType::Int32:
+    case VarType::Int64:
+        return Kind::Signed;
+    case VarType::UInt8:
+    case VarType::UInt16:
+    case VarType::UInt32:
+    case VarType::UInt64:
+        return Kind::Unsigned;
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Date:
+        return Kind::Floating;
+    case VarType::Currency:
+        return Kind::Currency;
+    case VarType::Boolean:
+        return Kind::Boolean;
+    case VarType::String:
+        return Kind::String;
+    case VarType::Array:
+        return Kind::Array;
+    }
+    return Kind::Empty;
+}
+
+[[noreturn]] void castError(VarType from, const char* to) {
+    throw ConversionError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                              .arg(varTypeName(from), QLatin1String(to)));
+}
+
+[[noreturn]] void overflowError(VarType from, const char* to) {
+    throw ConversionError(
+        QStringLiteral("Overflow while converting variant of type (%1) into type (%2)")
+            .arg(varTypeName(from), QLatin1String(to)));
+}
+
+// Round half to even, as the classic variant rounds.
+long double roundEven(long double value) {
+    return std::nearbyint(value);
+}
+
+int64_t currencyToWhole(int64_t units) {
+    int64_t whole = units / kCurrencyScale;
+    const int64_t rest = units % kCurrencyScale;
+    const int64_t half = kCurrencyScale / 2;
+    if (rest > half || (rest == half && (whole % 2 != 0)))
+        ++whole;
+    else if (rest < -half || (rest == -half && (whole % 2 != 0)))
+        --whole;
+    return whole;
+}
+
+std::optional<int64_t> roundToInt64(long double value) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const long double r = roundEven(value);
+    if (r < static_cast<long double>(std::numeric_limits<int64_t>::min()) ||
+        r > static_cast<long double>(std::numeric_limits<int64_t>::max()))
+        return std::nullopt;
+    return static_cast<int64_t>(r);
+}
+
+// A value in ten-thousandths, rounded half to even; nothing outside the currency range.
+std::optional<int64_t> toCurrencyUnits(long double value) {
+    return roundToInt64(value * kCurrencyScale);
+}
+
+QString currencyText(int64_t units, const FormatSettings& fs) {
+    const bool negative = units < 0;
+    const uint64_t magnitude = negative ? 0 - uint64_t(units) : uint64_t(units);
+    QString text = negative ? QStringLiteral("-") : QString();
+    text += QString::number(magnitude / kCurrencyScale);
+    uint64_t fraction = magnitude % kCurrencyScale;
+    if (fraction != 0) {
+        QString digits = QStringLiteral("%1").arg(fraction, 4, 10, QChar(u'0'));
+        while (digits.endsWith(u'0'))
+            digits.chop(1);
+        text += fs.decimalSeparator.isNull() ? QChar(u'.') : fs.decimalSeparator;
+        text += digits;
+    }
+    return text;
+}
+
+std::optional<bool> textToBool(const QString& text) {
+    const QString t = trim(text);
+    if (t.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(u"false", Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+// A number for comparison.
+struct Number {
+    enum { Signed, Unsigned, Floating, Currency } kind;
+    int64_t i = 0;
+    uint64_t u = 0;
+    double d = 0;
+};
+
+int sign(long double a, long double b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+template <typename T> int sign3(T a, T b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+long double exact(const Number& n) {
+    switch (n.kind) {
+    case Number::Signed:
+        return static_cast<long double>(n.i);
+    case Number::Unsigned:
+        return static_cast<long double>(n.u);
+    case Number::Floating:
+        return n.d;
+    case Number::Currency:
+        return static_cast<long double>(n.i) / kCurrencyScale;
+    }
+    return 0;
+}
+
+std::optional<int> compareNumbers(const Number& a, const Number& b) {
+    if ((a.kind == Number::Floating && std::isnan(a.d)) ||
+        (b.kind == Number::Floating && std::isnan(b.d)))
+        return std::nullopt;
+    if (a.kind == Number::Currency || b.kind == Number::Currency) {
+        if (a.kind == Number::Currency && b.kind == Number::Currency)
+            return sign3(a.i, b.i);
+        const Number& c = a.kind == Number::Currency ? a : b;
+        const Number& o = a.kind == Number::Currency ? b : a;
+        int result;
+        if (o.kind == Number::Floating) {
+            // As doubles, so that currency 0.1 equals the double 0.1.
+            result = sign3(double(c.i) / double(kCurrencyScale), o.d);
+        } else {
+            const Int128 scaled =
+                (o.kind == Number::Signed ? Int128(o.i) : Int128(o.u)) * kCurrencyScale;
+            result = sign3(Int128(c.i), scaled);
+        }
+        return a.kind == Number::Currency ? result : -result;
+    }
+    return sign(exact(a), exact(b));
+}
+
+} // namespace
+
+struct VariantAccess {
+    static int64_t i(const Variant& v) { return std::get<int64_t>(v.m_value); }
+    static uint64_t u(const Variant& v) { return std::get<uint64_t>(v.m_value); }
+    static double d(const Variant& v) { return std::get<double>(v.m_value); }
+    static bool b(const Variant& v) { return std::get<bool>(v.m_value); }
+    static const QString& s(const Variant& v) { return std::get<QString>(v.m_value); }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+Variant::Variant(bool v)
+    : m_type(VarType::Boolean)
+    , m_value(std::in_place_type<bool>, v) {}
+Variant::Variant(int8_t v)
+    : m_type(VarType::Int8)
+    , m_value(std::in_place_type<int64_t>, v) {}
+Variant::Variant(int16_t v)
+    : m_type(VarType::Int16)
+    , m_value(std::in_place_type<int64_t>, v) {}
+Variant::Variant(int32_t v)
+    : m_type(VarType::Int32)
+    , m_value(std::in_place_type<int64_t>, v) {}
+Variant::Variant(int64_t v)
+    : m_type(VarType::Int64)
+    , m_value(std::in_place_type<int64_t>, v) {}
+Variant::Variant(uint8_t v)
+    : m_type(VarType::UInt8)
+    , m_value(std::in_place_type<uint64_t>, v) {}
+Variant::Variant(uint16_t v)
+    : m_type(VarType::UInt16)
+    , m_value(std::in_place_type<uint64_t>, v) {}
+Variant::Variant(uint32_t v)
+    : m_type(VarType::UInt32)
+    , m_value(std::in_place_type<uint64_t>, v) {}
+Variant::Variant(uint64_t v)
+    : m_type(VarType::UInt64)
+    , m_value(std::in_place_type<uint64_t>, v) {}
+Variant::Variant(float v)
+    : m_type(VarType::Single)
+    , m_value(std::in_place_type<double>, v) {}
+Variant::Variant(double v)
+    : m_type(VarType::Double)
+    , m_value(std::in_place_type<double>, v) {}
+Variant::Variant(const QString& v)
+    : m_type(VarType::String)
+    , m_value(std::in_place_type<QString>, v) {}
+Variant::Variant(const char* v)
+    : m_type(VarType::String)
+    , m_value(std::in_place_type<QString>, v ? QString::fromUtf8(v) : QString()) {}
+Variant::Variant(std::vector<Variant> v)
+    : m_type(VarType::Array)
+    , m_value(std::in_place_type<std::vector<Variant>>, std::move(v)) {}
+
+Variant Variant::null() {
+    Variant v;
+    v.m_type = VarType::Null;
+    return v;
+}
+
+Variant Variant::fromDate(TDateTime value) {
+    Variant v(value);
+    v.m_type = VarType::Date;
+    return v;
+}
+
+Variant Variant::fromCurrency(double value) {
+    const auto units = toCurrencyUnits(value);
+    if (!units)
+        overflowError(VarType::Double, "Currency");
+    Variant v;
+    v.m_type = VarType::Currency;
+    v.m_value.emplace<int64_t>(*units);
+    return v;
+}
+
+bool Variant::isNumeric() const {
+    const Kind k = kindOf(m_type);
+    return k == Kind::Signed || k == Kind::Unsigned || k == Kind::Currency ||
+           m_type == VarType::Single || m_type == VarType::Double;
+}
+
+bool Variant::isInteger() const {
+    const Kind k = kindOf(m_type);
+    return k == Kind::Signed || k == Kind::Unsigned;
+}
+
+namespace {
+
+int64_t toInteger(const Variant& v, const char* target, int64_t min, int64_t max) {
+    using A = VariantAccess;
+    const VarType type = v.type();
+    auto checked = [&](std::optional<int64_t> r) {
+        if (!r || *r < min || *r > max)
+            overflowError(type, target);
+        return *r;
+    };
+    switch (kindOf(type)) {
+    case Kind::Empty:
+        return 0;
+    case Kind::Signed:
+        return checked(A::i(v));
+    case Kind::Unsigned: {
+        const uint64_t u = A::u(v);
+        if (u > uint64_t(max))
+            overflowError(type, target);
+        return int64_t(u);
+    }
+    case Kind::Floating:
+        return checked(roundToInt64(A::d(v)));
+    case Kind::Currency:
+        return checked(currencyToWhole(A::i(v)));
+    case Kind::Boolean:
+        return A::b(v) ? -1 : 0;
+    case Kind::String: {
+        const QString& s = A::s(v);
+        if (const auto i = tryStrToInt64(s))
+            return checked(*i);
+        if (const auto d = tryStrToExtended(s))
+            return checked(roundToInt64(*d));
+        castError(type, target);
+    }
+    case Kind::Null:
+    case Kind::Array:
+        break;
+    }
+    castError(type, target);
+}
+
+} // namespace
+
+int64_t Variant::toInt64() const {
+    return toInteger(*this, "Int64", std::numeric_limits<int64_t>::min(),
+                     std::numeric_limits<int64_t>::max());
+}
+
+int32_t Variant::toInt() const {
+    return int32_t(toInteger(*this, "Integer", std::numeric_limits<int32_t>::min(),
+                             std::numeric_limits<int32_t>::max()));
+}
+
+int16_t Variant::toInt16() const {
+    return int16_t(toInteger(*this, "Smallint", std::numeric_limits<int16_t>::min(),
+                             std::numeric_limits<int16_t>::max()));
+}
+
+long double Variant::toExtended() const {
+    switch (kindOf(m_type)) {
+    case Kind::Empty:
+        return 0;
+    case Kind::Signed:
+        return static_cast<long double>(std::get<int64_t>(m_value));
+    case Kind::Unsigned:
+        return static_cast<long double>(std::get<uint64_t>(m_value));
+    case Kind::Floating:
+        return std::get<double>(m_value);
+    case Kind::Currency:
+        return static_cast<long double>(std::get<int64_t>(m_value)) / kCurrencyScale;
+    case Kind::Boolean:
+        return std::get<bool>(m_value) ? -1 : 0;
+    case Kind::String:
+        if (const auto d = tryStrToExtended(std::get<QString>(m_value)))
+            return *d;
+        castError(m_type, "Extended");
+    case Kind::Null:
+    case Kind::Array:
+        break;
+    }
+    castError(m_type, "Extended");
+}
+
+double Variant::toDouble() const {
+    switch (kindOf(m_type)) {
+    case Kind::Floating:
+        return std::get<double>(m_value);
+    case Kind::Currency:
+        return double(std::get<int64_t>(m_value)) / double(kCurrencyScale);
+    case Kind::String:
+        if (const auto d = tryStrToFloat(std::get<QString>(m_value)))
+            return *d;
+        castError(m_type, "Double");
+    case Kind::Null:
+    case Kind::Array:
+        castError(m_type, "Double");
+    default:
+        return static_cast<double>(toExtended());
+    }
+}
+
+double Variant::toCurrency() const {
+    if (m_type == VarType::Currency)
+        return double(std::get<int64_t>(m_value)) / double(kCurrencyScale);
+    long double value;
+    switch (kindOf(m_type)) {
+    case Kind::Null:
+    case Kind::Array:
+        castError(m_type, "Currency");
+    case Kind::String:
+        if (const auto d = tryStrToExtended(std::get<QString>(m_value))) {
+            value = *d;
+            break;
+        }
+        castError(m_type, "Currency");
+    default:
+        value = toExtended();
+        break;
+    }
+    const auto units = toCurrencyUnits(value);
+    if (!units)
+        overflowError(m_type, "Currency");
+    return double(*units) / double(kCurrencyScale);
+}
+
+TDateTime Variant::toDateTime() const {
+    switch (kindOf(m_type)) {
+    case Kind::Null:
+    case Kind::Array:
+        castError(m_type, "Date");
+    case Kind::String:
+        if (const auto d = tryStrToDateTime(std::get<QString>(m_value)))
+            return *d;
+        castError(m_type, "Date");
+    default:
+        return toDouble();
+    }
+}
+
+bool Variant::toBool() const {
+    switch (kindOf(m_type)) {
+    case Kind::Empty:
+        return false;
+    case Kind::Signed:
+        return std::get<int64_t>(m_value) != 0;
+    case Kind::Unsigned:
+        return std::get<uint64_t>(m_value) != 0;
+    case Kind::Floating:
+        return std::get<double>(m_value) != 0;
+    case Kind::Currency:
+        return std::get<int64_t>(m_value) != 0;
+    case Kind::Boolean:
+        return std::get<bool>(m_value);
+    case Kind::String: {
+        const QString& s = std::get<QString>(m_value);
+        if (const auto b = textToBool(s))
+            return *b;
+        if (const auto d = tryStrToExtended(s))
+            return *d != 0;
+        castError(m_type, "Boolean");
+    }
+    case Kind::Null:
+    case Kind::Array:
+        break;
+    }
+    castError(m_type, "Boolean");
+}
+
+QString Variant::toString() const {
+    switch (m_type) {
+    case VarType::Empty:
+    case VarType::Null:
+        return {};
+    case VarType::Int8:
+    case VarType::Int16:
+    case VarType::Int32:
+    case VarType::Int64:
+        return QString::number(std::get<int64_t>(m_value));
+    case VarType::UInt8:
+    case VarType::UInt16:
+    case VarType::UInt32:
+    case VarType::UInt64:
+        return QString::number(std::get<uint64_t>(m_value));
+    case VarType::Single:
+        return floatToStrGeneral(std::get<double>(m_value), 7);
+    case VarType::Double:
+        return floatToStr(std::get<double>(m_value));
+    case VarType::Currency:
+        return currencyText(std::get<int64_t>(m_value), formatSettings());
+    case VarType::Date:
+        return dateTimeToStr(std::get<double>(m_value));
+    case VarType::Boolean:
+        return std::get<bool>(m_value) ? QStringLiteral("True") : QStringLiteral("False");
+    case VarType::String:
+        return std::get<QString>(m_value);
+    case VarType::Array:
+        break;
+    }
+    castError(m_type, "String");
+}
+
+const std::vector<Variant>& Variant::array() const {
+    if (m_type != VarType::Array)
+        castError(m_type, "Array");
+    return std::get<std::vector<Variant>>(m_value);
+}
+
+int Variant::size() const {
+    return m_type == VarType::Array ? int(std::get<std::vector<Variant>>(m_value).size()) : 0;
+}
+
+const Variant& Variant::operator[](int index) const {
+    const std::vector<Variant>& items = array();
+    if (index < 0 || std::size_t(index) >= items.size())
+        throw Exception(QStringLiteral("Variant or safe array index out of bounds"),
+                        ErrorKind::InvalidOperation);
+    return items[std::size_t(index)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Comparison
+
+namespace {
+
+// The numeric value of a number, date or boolean (true is -1).
+Number numberOf(const Variant& v) {
+    using A = VariantAccess;
+    switch (kindOf(v.type())) {
+    case Kind::Signed:
+        return {Number::Signed, A::i(v), 0, 0};
+    case Kind::Unsigned:
+        return {Number::Unsigned, 0, A::u(v), 0};
+    case Kind::Currency:
+        return {Number::Currency, A::i(v), 0, 0};
+    case Kind::Boolean:
+        return {Number::Signed, A::b(v) ? -1 : 0, 0, 0};
+    default:
+        return {Number::Floating, 0, 0, A::d(v)};
+    }
+}
+
+std::optional<int> orderTextAgainst(const QString& text, const Variant& other) {
+    if (other.type() == VarType::Boolean) {
+        if (const auto b = textToBool(text))
+            return sign3(int(*b), int(other.toBool()));
+    }
+    if (const auto d = tryStrToFloat(text))
+        return compareNumbers({Number::Floating, 0, 0, *d}, numberOf(other));
+    if (other.type() == VarType::Date) {
+        if (const auto d = tryStrToDateTime(text))
+            return compareNumbers({Number::Floating, 0, 0, *d}, numberOf(other));
+    }
+    return std::nullopt;
+}
+
+std::optional<int> order(const Variant& a, const Variant& b) {
+    const Kind ka = kindOf(a.type());
+    const Kind kb = kindOf(b.type());
+    if (ka == Kind::Empty || kb == Kind::Empty)
+        return ka == kb ? 0 : (ka == Kind::Empty ? -1 : 1);
+    if (ka == Kind::Null || kb == Kind::Null)
+        return ka == kb ? 0 : (ka == Kind::Null ? -1 : 1);
+    if (ka == Kind::Array || kb == Kind::Array) {
+        if (ka != kb)
+            return std::nullopt;
+        const auto& x = a.array();
+        const auto& y = b.array();
+        for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+            const auto r = order(x[i], y[i]);
+            if (!r || *r != 0)
+                return r;
+        }
+        return sign3(x.size(), y.size());
+    }
+    if (ka == Kind::String && kb == Kind::String) {
+        const int r = a.toString().compare(b.toString(), Qt::CaseSensitive);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    if (ka == Kind::String) {
+        return orderTextAgainst(a.toString(), b);
+    }
+    if (kb == Kind::String) {
+        const auto r = orderTextAgainst(b.toString(), a);
+        if (!r)
+            return r;
+        return -*r;
+    }
+    if (ka == Kind::Boolean && kb == Kind::Boolean)
+        return sign3(int(a.toBool()), int(b.toBool()));
+    return compareNumbers(numberOf(a), numberOf(b));
+}
+
+} // namespace
+
+bool operator==(const Variant& a, const Variant& b) {
+    const auto r = order(a, b);
+    return r && *r == 0;
+}
+
+int Variant::compare(const Variant& a, const Variant& b) {
+    if (const auto r = order(a, b))
+        return *r;
+    throw ConversionError(
+        QStringLiteral("Could not compare a variant of type (%1) with one of type (%2)")
+            .arg(varTypeName(a.type()), varTypeName(b.type())));
+}
+
+QString varTypeName(VarType type) {
+    switch (type) {
+    case VarType::Empty:
+        return QStringLiteral("Empty");
+    case VarType::Null:
+        return QStringLiteral("Null");
+    case VarType::Int8:
+        return QStringLiteral("ShortInt");
+    case VarType::Int16:
+        return QStringLiteral("Smallint");
+    case VarType::Int32:
+        return QStringLiteral("Integer");
+    case VarType::Int64:
+        return QStringLiteral("Int64");
+    case VarType::UInt8:
+        return QStringLiteral("Byte");
+    case VarType::UInt16:
+        return QStringLiteral("Word");
+    case VarType::UInt32:
+        return QStringLiteral("LongWord");
+    case VarType::UInt64:
+        return QStringLiteral("UInt64");
+    case VarType::Single:
+        return QStringLiteral("Single");
+    case VarType::Double:
+        return QStringLiteral("Double");
+    case VarType::Currency:
+        return QStringLiteral("Currency");
+    case VarType::Date:
+        return QStringLiteral("Date");
+    case VarType::Boolean:
+        return QStringLiteral("Boolean");
+    case VarType::String:
+        return QStringLiteral("String");
+    case VarType::Array:
+        return QStringLiteral("Array");
+    }
+    return QStringLiteral("Unknown");
+}
+
+} // namespace varnel

@@ -1,0 +1,690 @@
+#include "demo_company.h"
+
+#include "colombian_holidays.h"
+#include "resources/setup_steps.h"
+
+#include "host/runtime/date_time.h"
+#include "host/runtime/exception.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <tuple>
+
+namespace varnel {
+
+namespace {
+
+const QString kUser = QStringLiteral("DEMO");
+const QString kActive = QStringLiteral("A");
+const QString kCompanyName = QStringLiteral("INSTITUTO EDUCATIVO LOS ALMENDROS");
+const QString kWeekdayCalendarInitials = QStringLiteral("HC");
+const QString kSaturdayCalendarInitials = QStringLiteral("SB");
+constexpr int kMonthlyPeriods = 1;
+constexpr int kWeekdayGroup = 1;
+constexpr int kSaturdayGroup = 2;
+constexpr int kCategoryWithoutValue = 5;
+constexpr int kTeachers = 40;
+
+// Same numbers on every platform and library, unlike the standard distributions.
+class Lcg {
+public:
+    explicit Lcg(quint32 seed)
+        : m_state(seed) {}
+    int below(int n) {
+        m_state = m_state * 1664525u + 1013904223u;
+        return int((m_state >> 8) % quint32(n));
+    }
+    template <typename T> const T& pick(const QList<T>& list) {
+        return list[below(int(list.size()))];
+    }
+
+private:
+    quint32 m_state;
+};
+
+// One prepared insert per table. Table and column names are ours; every value is bound.
+class TableInserter {
+public:
+    TableInserter(QSqlDatabase& db, QString table, const QStringList& columns)
+        : m_query(db)
+        , m_table(std::move(table)) {
+        const QString marks =
+            QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(m_table, columns.join(QStringLiteral(", ")), marks);
+        if (!m_query.prepare(sql))
+            throw DatabaseError(
+                QStringLiteral("Demo company, %1: %2").arg(m_table, m_query.lastError().text()));
+    }
+
+    void insert(const QVariantList& values) {
+        for (int i = 0; i < values.size(); ++i)
+            m_query.bindValue(i, values[i]);
+        if (!m_query.exec())
+            throw DatabaseError(QStringLiteral("Demo company, %1 row %2: %3")
+                                    .arg(m_table)
+                                    .arg(m_rows + 1)
+                                    .arg(m_query.lastError().text().trimmed()));
+        ++m_rows;
+    }
+
+    int rows() const { return m_rows; }
+
+private:
+    QSqlQuery m_query;
+    QString m_table;
+    int m_rows = 0;
+};
+
+enum class Shift { Day, Night, Saturday };
+
+struct Line {
+    int payrollConcept = kDemoDayConcept;
+    std::optional<int> dayHours;
+    std::optional<int> nightHours;
+    int costCentre = 0;
+    QString subject;
+    QString group;
+    QDate from;
+    QDate to;
+    int weekday = 1;
+    double percent = 100;
+
+    int hours() const { return dayHours.value_or(0) + nightHours.value_or(0); }
+};
+
+struct Contract {
+    QString number;
+    Shift shift = Shift::Day;
+    QString indicator = QStringLiteral("A");
+    QDate start;
+    QDate end;
+    std::optional<QDate> left;
+    int category = 1;
+    QList<Line> lines;
+};
+
+struct Teacher {
+    double id = 0;
+    QString givenNames;
+    QString surnames;
+    bool hasEmployeeRow = true;
+    QList<Contract> contracts;
+};
+
+struct SchoolYear {
+    explicit SchoolYear(int y)
+        : year(y)
+        , start(y, 2, 2)
+        , firstTermEnd(y, 6, 19)
+        , secondTermStart(y, 7, 6)
+        , end(y, 11, 27)
+        , contractStart(y, 2, 1)
+        , contractEnd(y, 11, 30) {}
+    int year;
+    QDate start, firstTermEnd, secondTermStart, end, contractStart, contractEnd;
+};
+
+struct Category {
+    int code;
+    QString name;
+    double hourValue;
+};
+
+const QList<Category>& categories() {
+    static const QList<Category> list = {
+        {1, QStringLiteral("AUXILIAR"), 21500},
+        {2, QStringLiteral("ASISTENTE"), 26800},
+        {3, QStringLiteral("ASOCIADO"), 32400},
+        {4, QStringLiteral("TITULAR"), 38900},
+    };
+    return list;
+}
+
+double hourValue(int category) {
+    for (const Category& c : categories())
+        if (c.code == category)
+            return c.hourValue;
+    return 0;
+}
+
+QString twoDigits(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// One line of a shift, from the teacher's level and subjects.
+Line makeLine(Lcg& rng, Shift shift, int level, const QStringList& subjects,
+              const SchoolYear& school) {
+    Line line;
+    const QString subject = subjects[rng.below(int(subjects.size()))];
+    const int section = 1 + rng.below(3);
+    switch (shift) {
+    case Shift::Day: {
+        static const QList<int> hours = {1, 2, 2, 2, 3, 4};
+        // Levels: 110 primary (grades 1-5), 120 lower secondary (6-9), 130 upper secondary (10-11).
+        const int grade = level == 110   ? 1 + rng.below(5)
+                          : level == 120 ? 6 + rng.below(4)
+                                         : 10 + rng.below(2);
+        line.payrollConcept = kDemoDayConcept;
+        line.costCentre = level;
+        line.subject = subject + twoDigits(grade);
+        line.group = QString::number(grade) + twoDigits(section);
+        line.weekday = 1 + rng.below(5);
+        line.dayHours = rng.pick(hours);
+        line.nightHours = 0;
+        break;
+    }
+    case Shift::Night: {
+        const int cycle = 3 + rng.below(4);
+        line.payrollConcept = kDemoNightConcept;
+        line.costCentre = 140;
+        line.subject = subject + QStringLiteral("C") + QString::number(cycle);
+        line.group = QStringLiteral("C%1%2").arg(cycle).arg(twoDigits(section));
+        line.weekday = 1 + rng.below(5);
+        line.dayHours = 0;
+        line.nightHours = 2 + rng.below(2);
+        break;
+    }
+    case Shift::Saturday: {
+        const int cycle = 3 + rng.below(4);
+        line.payrollConcept = kDemoSaturdayConcept;
+        line.costCentre = 150;
+        line.subject = subject + QStringLiteral("S") + QString::number(cycle);
+        line.group = QStringLiteral("S%1%2").arg(cycle).arg(twoDigits(section));
+        line.weekday = 6;
+        line.dayHours = 2 + rng.below(3);
+        line.nightHours = 0;
+        break;
+    }
+    }
+    const int term = rng.below(20);
+    line.from = term < 17 ? school.start : school.secondTermStart;
+    line.to = term < 14 || term >= 17 ? school.end : school.firstTermEnd;
+    return line;
+}
+
+// `count` lines of a shift, no two alike in subject, group and weekday.
+QList<Line> makeLines(Lcg& rng, Shift shift, int count, int level, const SchoolYear& school,
+                      const QList<Line>& already = {}) {
+    static const QStringList lower = {
+        QStringLiteral("MAT"), QStringLiteral("ESP"), QStringLiteral("ING"), QStringLiteral("CNA"),
+        QStringLiteral("SOC"), QStringLiteral("EFI"), QStringLiteral("ART"), QStringLiteral("TEC"),
+        QStringLiteral("ETI"), QStringLiteral("REL"),
+    };
+    static const QStringList upper = {
+        QStringLiteral("MAT"), QStringLiteral("ESP"), QStringLiteral("ING"), QStringLiteral("FIS"),
+        QStringLiteral("QUI"), QStringLiteral("FIL"), QStringLiteral("ECO"), QStringLiteral("TEC"),
+    };
+    const QStringList& pool = level == 130 ? upper : lower;
+    // A teacher gives one or two subjects.
+    QStringList subjects = {pool[rng.below(int(pool.size()))]};
+    if (rng.below(2) == 1)
+        subjects.append(pool[rng.below(int(pool.size()))]);
+
+    QList<Line> lines = already;
+    QSet<QString> seen;
+    for (const Line& l : lines)
+        seen.insert(l.subject + u'/' + l.group + u'/' + QString::number(l.weekday));
+    for (int attempts = 0; lines.size() < already.size() + count && attempts < 100; ++attempts) {
+        const Line line = makeLine(rng, shift, level, subjects, school);
+        const QString key = line.subject + u'/' + line.group + u'/' + QString::number(line.weekday);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        lines.append(line);
+    }
+    return lines;
+}
+
+Line fixedLine(const QString& subject, const QString& group, int costCentre, int weekday, int hours,
+               const SchoolYear& school) {
+    Line line;
+    line.payrollConcept = kDemoDayConcept;
+    line.costCentre = costCentre;
+    line.subject = subject;
+    line.group = group;
+    line.weekday = weekday;
+    line.dayHours = hours;
+    line.nightHours = 0;
+    line.from = school.start;
+    line.to = school.end;
+    return line;
+}
+
+QString contractNumber(Shift shift, int year, int teacher) {
+    const QString prefix = shift == Shift::Day     ? QStringLiteral("HC")
+                           : shift == Shift::Night ? QStringLiteral("HN")
+                                                   : QStringLiteral("HS");
+    return QStringLiteral("%1%2-%3").arg(prefix).arg(year).arg(teacher + 1, 3, 10,
+                                                               QLatin1Char('0'));
+}
+
+QList<Teacher> buildTeachers(const SchoolYear& school) {
+    static const QStringList givenNames = {
+        QStringLiteral("ANA MARIA"),
+        QStringLiteral("CARLOS ANDRES"),
+        QStringLiteral("LUZ MARINA"),
+        QStringLiteral("JORGE ENRIQUE"),
+        QStringLiteral("DIANA CAROLINA"),
+        QStringLiteral("JUAN PABLO"),
+        QStringLiteral("MARTHA LUCIA"),
+        QStringLiteral("LUIS FERNANDO"),
+        QStringLiteral("SANDRA MILENA"),
+        QStringLiteral("OSCAR IVAN"),
+        QStringLiteral("CLAUDIA PATRICIA"),
+        QStringLiteral("HERNAN DARIO"),
+        QStringLiteral("PAOLA ANDREA"),
+        QStringLiteral("FABIO NELSON"),
+        QStringLiteral("GLORIA ESPERANZA"),
+        QStringLiteral("ANDRES FELIPE"),
+        QStringLiteral("NATALIA"),
+        QStringLiteral("JAIRO ALBERTO"),
+        QStringLiteral("ADRIANA"),
+        QStringLiteral("MAURICIO"),
+        QStringLiteral("LILIANA"),
+        QStringLiteral("EDGAR"),
+        QStringLiteral("MONICA"),
+        QStringLiteral("WILSON"),
+        QStringLiteral("ROCIO"),
+        QStringLiteral("GERMAN"),
+        QStringLiteral("YOLANDA"),
+        QStringLiteral("RICARDO"),
+        QStringLiteral("ANGELA MARIA"),
+        QStringLiteral("CESAR AUGUSTO"),
+        QStringLiteral("BEATRIZ ELENA"),
+        QStringLiteral("ALVARO"),
+        QStringLiteral("CAMILA"),
+        QStringLiteral("SEBASTIAN"),
+        QStringLiteral("VIVIANA"),
+        QStringLiteral("FREDY ALONSO"),
+        QStringLiteral("MARIA DEL PILAR"),
+        QStringLiteral("NELSON"),
+        QStringLiteral("ESPERANZA"),
+        QStringLiteral("JAVIER"),
+    };
+    static const QStringList surnames = {
+        QStringLiteral("GOMEZ"),    QStringLiteral("RODRIGUEZ"), QStringLiteral("MARTINEZ"),
+        QStringLiteral("GARCIA"),   QStringLiteral("LOPEZ"),     QStringLiteral("HERNANDEZ"),
+        QStringLiteral("GONZALEZ"), QStringLiteral("PEREZ"),     QStringLiteral("SANCHEZ"),
+        QStringLiteral("RAMIREZ"),  QStringLiteral("TORRES"),    QStringLiteral("DIAZ"),
+        QStringLiteral("MUÑOZ"),    QStringLiteral("ROJAS"),     QStringLiteral("MORENO"),
+        QStringLiteral("JIMENEZ"),  QStringLiteral("CASTRO"),    QStringLiteral("VARGAS"),
+        QStringLiteral("ORTIZ"),    QStringLiteral("RESTREPO"),  QStringLiteral("OSPINA"),
+        QStringLiteral("CARDONA"),  QStringLiteral("PEÑA"),      QStringLiteral("SUAREZ"),
+        QStringLiteral("NUÑEZ"),    QStringLiteral("ARIAS"),     QStringLiteral("QUINTERO"),
+        QStringLiteral("BETANCUR"), QStringLiteral("HOYOS"),     QStringLiteral("SALAZAR"),
+    };
+    static const QList<int> dayLevels = {110, 120, 130};
+
+    Lcg rng(20260222u);
+    QSet<qint64> ids;
+    QList<Teacher> teachers;
+    for (int t = 0; t < kTeachers; ++t) {
+        Teacher teacher;
+        qint64 id = 0;
+        do
+            id = 20000000 + qint64(rng.below(70000)) * 1000 + rng.below(1000);
+        while (ids.contains(id));
+        ids.insert(id);
+        teacher.id = double(id);
+        teacher.givenNames = givenNames[t % givenNames.size()];
+        const int first = rng.below(int(surnames.size()));
+        const int second = (first + 1 + rng.below(int(surnames.size()) - 1)) % int(surnames.size());
+        teacher.surnames = surnames[first] + u' ' + surnames[second];
+
+        Contract contract;
+        contract.shift = t < 30 ? Shift::Day : t < 36 ? Shift::Night : Shift::Saturday;
+        contract.number = contractNumber(contract.shift, school.year, t);
+        contract.start = school.contractStart;
+        contract.end = school.contractEnd;
+        contract.category = 1 + rng.below(int(categories().size()));
+        const int level = contract.shift == Shift::Day ? rng.pick(dayLevels) : 0;
+        const int lineCount = 1 + rng.below(8);
+        contract.lines = makeLines(rng, contract.shift, lineCount, level, school);
+        teacher.contracts.append(contract);
+        teachers.append(teacher);
+    }
+
+    // The situations the process has to meet, each on a teacher of its own.
+    const auto dayContract = [&](int t) -> Contract& { return teachers[t].contracts[0]; };
+
+    // Teacher 4 also teaches in the night shift: two contracts of one employee.
+    {
+        Contract night;
+        night.shift = Shift::Night;
+        night.number = contractNumber(Shift::Night, school.year, 3);
+        night.start = school.contractStart;
+        night.end = school.contractEnd;
+        night.category = dayContract(3).category;
+        night.lines = makeLines(rng, Shift::Night, 2, 0, school);
+        teachers[3].contracts.append(night);
+    }
+    dayContract(5).indicator = QStringLiteral("I");
+    dayContract(6).indicator = QStringLiteral("R");
+    dayContract(6).left = QDate(school.year, 4, 30);
+    dayContract(7).start =
+        QDate(school.year, 3, 16); // joins mid-month; the timetable began in February
+    dayContract(8).category = kCategoryWithoutValue;
+    for (Line& line : dayContract(9).lines) // Saturday classes in a Monday-to-Friday calendar
+        line.weekday = 6;
+    // Mathematics of 6th grade on Monday and Thursday: one novelty adds up both lines.
+    dayContract(10).lines =
+        makeLines(rng, Shift::Day, 3, 120, school,
+                  {fixedLine(QStringLiteral("MAT06"), QStringLiteral("601"), 120, 1, 2, school),
+                   fixedLine(QStringLiteral("MAT06"), QStringLiteral("601"), 120, 4, 2, school)});
+    // Technology of 9th grade charged to two cost centres: two novelties.
+    dayContract(11).lines =
+        makeLines(rng, Shift::Day, 2, 120, school,
+                  {fixedLine(QStringLiteral("TEC09"), QStringLiteral("901"), 120, 2, 2, school),
+                   fixedLine(QStringLiteral("TEC09"), QStringLiteral("902"), 130, 3, 2, school)});
+    dayContract(12).lines[0].percent = 50; // a class shared with another teacher
+    teachers[13].hasEmployeeRow = false;
+    // An assignment that ends with the first term.
+    dayContract(14).end = school.firstTermEnd;
+    for (Line& line : dayContract(14).lines) {
+        line.from = school.start;
+        line.to = school.firstTermEnd;
+    }
+    // No intensities: the line counts the weeks (or days) themselves.
+    dayContract(15).lines[0].dayHours.reset();
+    dayContract(15).lines[0].nightHours.reset();
+    return teachers;
+}
+
+int weeklyHours(const Contract& contract, const SchoolYear& school) {
+    int first = 0;
+    int second = 0;
+    for (const Line& line : contract.lines) {
+        if (line.from <= school.firstTermEnd)
+            first += line.hours();
+        if (line.to >= school.secondTermStart)
+            second += line.hours();
+    }
+    return std::max(first, second);
+}
+
+// A shield with an open book, drawn pixel by pixel (no font or paint device needed).
+QByteArray schoolLogo() {
+    const int width = 240;
+    const int height = 150;
+    QImage image(width, height, QImage::Format_RGB32);
+    const QRgb white = qRgb(255, 255, 255);
+    const QRgb navy = qRgb(0x1f, 0x3a, 0x68);
+    const QRgb gold = qRgb(0xf2, 0xc1, 0x4e);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            QRgb colour = white;
+            const double dx = (x - 120) / 50.0;
+            const double dy = (y - 80) / 62.0;
+            const bool shield =
+                x >= 70 && x <= 170 && y >= 12 && (y <= 80 || dx * dx + dy * dy <= 1.0);
+            if (shield) {
+                colour = navy;
+                // Two pages that rise towards the outer edges, split by the spine.
+                const int fromSpine = std::abs(x - 120);
+                const int top = 62 - fromSpine / 5;
+                if (fromSpine >= 3 && fromSpine <= 36 && y >= top && y <= top + 38)
+                    colour = gold;
+            }
+            image.setPixel(x, y, colour);
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
+namespace setup {
+
+DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int year) {
+    if (year < 1984 || year > 9998)
+        throw Exception(
+            QStringLiteral("The demo year must lie between 1984 and 9998, not %1").arg(year));
+    const auto date = [&](const QDate& d) { return dialect.bindDateTime(fromQDate(d)); };
+    const auto optionalDate = [&](const std::optional<QDate>& d) {
+        return d ? date(*d) : QVariant();
+    };
+    const auto optionalInt = [](const std::optional<int>& v) {
+        return v ? QVariant(*v) : QVariant();
+    };
+    // A fixed stamp keeps two demos of one year identical.
+    const QVariant stamp =
+        dialect.bindDateTime(fromQDateTime(QDateTime(QDate(year, 1, 2), QTime(8, 0))));
+    const QStringList audit = {QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"),
+                               QStringLiteral("ACT_ESTA")};
+    const auto withAudit = [&](QStringList columns) { return columns + audit; };
+    const auto audited = [&](QVariantList values) { return values << kUser << stamp << kActive; };
+
+    const SchoolYear school(year);
+    DemoSummary summary;
+    summary.companyName = kCompanyName;
+    summary.year = year;
+
+    // Countries and political divisions. Country 0 is a placeholder that lookups never find.
+    {
+        TableInserter countries(db, QStringLiteral("GN_PAISE"),
+                                withAudit({QStringLiteral("cod_pais"), QStringLiteral("nom_pais"),
+                                           QStringLiteral("abr_pais"), QStringLiteral("ind_pais"),
+                                           QStringLiteral("cod_mone")}));
+        countries.insert(audited({0, QStringLiteral("NO APLICA"), QStringLiteral("NA"), 0, 0}));
+        countries.insert(
+            audited({170, QStringLiteral("COLOMBIA"), QStringLiteral("COL"), 57, 170}));
+        countries.insert(
+            audited({218, QStringLiteral("ECUADOR"), QStringLiteral("ECU"), 593, 840}));
+        countries.insert(audited({604, QStringLiteral("PERU"), QStringLiteral("PER"), 51, 604}));
+        countries.insert(
+            audited({862, QStringLiteral("VENEZUELA"), QStringLiteral("VEN"), 58, 928}));
+        summary.countries = countries.rows();
+
+        TableInserter divisions(db, QStringLiteral("GN_DIVIP"),
+                                withAudit({QStringLiteral("cod_pais"), QStringLiteral("cod_dpto"),
+                                           QStringLiteral("cod_mpio"), QStringLiteral("cod_loca"),
+                                           QStringLiteral("nom_mpio")}));
+        struct Division {
+            int department, municipality, locality;
+            const char* name;
+        };
+        static const Division colombia[] = {
+            {5, 0, 0, "ANTIOQUIA"},    {5, 1, 0, "MEDELLIN"},         {5, 88, 0, "BELLO"},
+            {11, 0, 0, "BOGOTA D.C."}, {11, 1, 0, "BOGOTA D.C."},     {11, 1, 1, "USAQUEN"},
+            {11, 1, 2, "CHAPINERO"},   {11, 1, 3, "SANTA FE"},        {11, 1, 4, "SAN CRISTOBAL"},
+            {11, 1, 5, "USME"},        {11, 1, 6, "TUNJUELITO"},      {11, 1, 7, "BOSA"},
+            {11, 1, 8, "KENNEDY"},     {11, 1, 9, "FONTIBON"},        {11, 1, 10, "ENGATIVA"},
+            {11, 1, 11, "SUBA"},       {25, 0, 0, "CUNDINAMARCA"},    {25, 175, 0, "CHIA"},
+            {25, 754, 0, "SOACHA"},    {76, 0, 0, "VALLE DEL CAUCA"}, {76, 1, 0, "CALI"},
+        };
+        for (const Division& d : colombia)
+            divisions.insert(audited(
+                {170, d.department, d.municipality, d.locality, QString::fromUtf8(d.name)}));
+        summary.divisions = divisions.rows();
+    }
+
+    {
+        TableInserter company(db, QStringLiteral("GN_EMPRE"),
+                              withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("NOM_EMPR"),
+                                         QStringLiteral("NIT_EMPR"), QStringLiteral("PAI_EMPR"),
+                                         QStringLiteral("BMP_REPO")}));
+        company.insert(audited(
+            {kDemoCompany, kCompanyName, QStringLiteral("900456789-1"), 170, schoolLogo()}));
+
+        TableInserter program(db, QStringLiteral("GN_PROGR"),
+                              withAudit({QStringLiteral("COD_PROG"), QStringLiteral("NOM_PROG")}));
+        program.insert(audited({QStringLiteral("VNmDphdn"),
+                                QStringLiteral("PROCESO DE HORARIO DOCENTES A NOVEDADES")}));
+
+        TableInserter parameters(
+            db, QStringLiteral("NM_PARCO"),
+            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_TRAN")}));
+        parameters.insert(audited({kDemoCompany, kDemoTransportConcept}));
+    }
+
+    {
+        TableInserter table(db, QStringLiteral("NM_DCADO"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADO"),
+                                       QStringLiteral("NOM_CADO"), QStringLiteral("VAL_CADO")}));
+        for (const Category& c : categories())
+            table.insert(audited({kDemoCompany, c.code, c.name, c.hourValue}));
+        summary.categories = table.rows();
+    }
+
+    {
+        TableInserter table(db, QStringLiteral("NM_GPROT"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_GPRO"),
+                                       QStringLiteral("NOM_GPRO"), QStringLiteral("CAL_NORM"),
+                                       QStringLiteral("INI_CALN"), QStringLiteral("COD_PARE")}));
+        table.insert(audited({kDemoCompany, kWeekdayGroup, QStringLiteral("DOCENTES HORA CATEDRA"),
+                              kDemoWeekdayCalendar, kWeekdayCalendarInitials, kMonthlyPeriods}));
+        table.insert(
+            audited({kDemoCompany, kSaturdayGroup, QStringLiteral("DOCENTES JORNADA SABATINA"),
+                     kDemoSaturdayCalendar, kSaturdayCalendarInitials, kMonthlyPeriods}));
+        summary.processGroups = table.rows();
+    }
+
+    // Both calendars, every day of the two years: H working weekday, S Saturday, D Sunday,
+    // F public holiday.
+    {
+        QSet<QDate> holidays;
+        for (int y = year; y <= year + 1; ++y)
+            for (const QDate& d : colombianHolidays(y))
+                holidays.insert(d);
+        summary.holidays = int(holidays.size());
+
+        TableInserter table(db, QStringLiteral("GN_CALEN"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_TIPC"),
+                                       QStringLiteral("INI_TIPC"), QStringLiteral("FEC_CALE"),
+                                       QStringLiteral("TIP_DIAS"), QStringLiteral("IND_LABO")}));
+        const QDate last(year + 1, 12, 31);
+        for (const auto& [type, initials, lastWorkingWeekday] :
+             {std::tuple{kDemoWeekdayCalendar, kWeekdayCalendarInitials, 5},
+              std::tuple{kDemoSaturdayCalendar, kSaturdayCalendarInitials, 6}}) {
+            for (QDate d(year, 1, 1); d <= last; d = d.addDays(1)) {
+                const int weekday = d.dayOfWeek();
+                const bool holiday = holidays.contains(d);
+                const QString kind = holiday        ? QStringLiteral("F")
+                                     : weekday == 7 ? QStringLiteral("D")
+                                     : weekday == 6 ? QStringLiteral("S")
+                                                    : QStringLiteral("H");
+                const bool working = !holiday && weekday <= lastWorkingWeekday;
+                table.insert(audited({kDemoCompany, type, initials, date(d), kind,
+                                      working ? QStringLiteral("S") : QStringLiteral("N")}));
+            }
+        }
+        summary.calendarDays = table.rows();
+    }
+
+    // Payroll weeks run Monday to Sunday and belong to the month they start in.
+    {
+        TableInserter table(db, QStringLiteral("NM_SEMHN"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("ANO_PERI"),
+                                       QStringLiteral("MES_PERI"), QStringLiteral("FEC_INIC"),
+                                       QStringLiteral("FEC_FINA")}));
+        QDate monday(year, 1, 1);
+        monday = monday.addDays((8 - monday.dayOfWeek()) % 7);
+        for (; monday.year() <= year + 1; monday = monday.addDays(7))
+            table.insert(audited({kDemoCompany, monday.year(), monday.month(), date(monday),
+                                  date(monday.addDays(6))}));
+        summary.payrollWeeks = table.rows();
+    }
+
+    {
+        TableInserter table(db, QStringLiteral("NM_PERIO"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_PARE"),
+                                       QStringLiteral("FEC_DESD"), QStringLiteral("FEC_HAST")}));
+        for (int y = year; y <= year + 1; ++y) {
+            for (int m = 1; m <= 12; ++m) {
+                const QDate first(y, m, 1);
+                table.insert(audited({kDemoCompany, kMonthlyPeriods, date(first),
+                                      date(first.addMonths(1).addDays(-1))}));
+            }
+        }
+        summary.payrollPeriods = table.rows();
+    }
+
+    {
+        TableInserter employees(
+            db, QStringLiteral("BI_EMPLE"),
+            withAudit({QStringLiteral("cod_empr"), QStringLiteral("cod_empl"),
+                       QStringLiteral("nom_empl"), QStringLiteral("ape_empl")}));
+        TableInserter contracts(
+            db, QStringLiteral("NM_CONTR"),
+            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
+                       QStringLiteral("NRO_CONT"), QStringLiteral("IND_ACTI"),
+                       QStringLiteral("FEC_INGR"), QStringLiteral("FEC_VENC"),
+                       QStringLiteral("FEC_DEJA"), QStringLiteral("COD_GPRO")}));
+        TableInserter assignments(db, QStringLiteral("NM_DHODO"),
+                                  withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
+                                             QStringLiteral("NRO_CONT"), QStringLiteral("COD_CARG"),
+                                             QStringLiteral("COD_CCOS"), QStringLiteral("COD_TNOM"),
+                                             QStringLiteral("FEC_REIN"), QStringLiteral("PER_ACAD"),
+                                             QStringLiteral("FEC_VENC"), QStringLiteral("COD_CADO"),
+                                             QStringLiteral("HOR_SEMA"), QStringLiteral("SUE_BASI"),
+                                             QStringLiteral("IND_ACTI")}));
+        TableInserter lines(db, QStringLiteral("NM_DDHOD"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
+                                       QStringLiteral("NRO_CONT"), QStringLiteral("COD_COGN"),
+                                       QStringLiteral("INT_DIUR"), QStringLiteral("INT_NOCT"),
+                                       QStringLiteral("COD_CCOS"), QStringLiteral("COD_ASIG"),
+                                       QStringLiteral("COD_GRUP"), QStringLiteral("FEC_INIC"),
+                                       QStringLiteral("FEC_FINA"), QStringLiteral("DIA_SEMA"),
+                                       QStringLiteral("POR_CENT"), QStringLiteral("COD_FRAN")}));
+
+        for (const Teacher& teacher : buildTeachers(school)) {
+            if (teacher.hasEmployeeRow)
+                employees.insert(
+                    audited({kDemoCompany, teacher.id, teacher.givenNames, teacher.surnames}));
+            for (const Contract& contract : teacher.contracts) {
+                const bool saturday = contract.shift == Shift::Saturday;
+                const QString position = contract.shift == Shift::Day     ? QStringLiteral("DOCHC")
+                                         : contract.shift == Shift::Night ? QStringLiteral("DOCNO")
+                                                                          : QStringLiteral("DOCSA");
+                const int costCentre =
+                    contract.lines.isEmpty() ? 0 : contract.lines.front().costCentre;
+                const int hours = weeklyHours(contract, school);
+                contracts.insert(
+                    audited({kDemoCompany, teacher.id, contract.number, contract.indicator,
+                             date(contract.start), date(contract.end), optionalDate(contract.left),
+                             saturday ? kSaturdayGroup : kWeekdayGroup}));
+                assignments.insert(
+                    audited({kDemoCompany, teacher.id, contract.number, position, costCentre, 1,
+                             QVariant(), QStringLiteral("A"), date(contract.end), contract.category,
+                             hours, hours * hourValue(contract.category) * 4, contract.indicator}));
+                for (const Line& line : contract.lines)
+                    lines.insert(audited(
+                        {kDemoCompany, teacher.id, contract.number, line.payrollConcept,
+                         optionalInt(line.dayHours), optionalInt(line.nightHours), line.costCentre,
+                         line.subject, line.group, date(line.from), date(line.to),
+                         QString::number(line.weekday), line.percent, QStringLiteral("A")}));
+            }
+        }
+        summary.employees = employees.rows();
+        summary.contracts = contracts.rows();
+        summary.timetableLines = lines.rows();
+        summary.teachers = kTeachers;
+    }
+    return summary;
+}
+
+} // namespace setup
+
+DemoSummary createDemoCompany(QSqlDatabase& db, const QString& driver, int year) {
+    const SqlDialect& dialect = setup::dialectOf(driver);
+    setup::ScopedTransaction transaction(db, true);
+    DemoSummary summary = setup::writeDemoCompany(db, dialect, year);
+    transaction.commit();
+    return summary;
+}
+
+} // namespace varnel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace varnel {
+
+// The demo school's company code and the calendars, concepts and groups it is built with.
+constexpr int kDemoCompany = 1;
+constexpr int kDemoDayConcept = 10;       // hour lessons of the day shift
+constexpr int kDemoNightConcept = 11;     // hour lessons of the night shift
+constexpr int kDemoSaturdayConcept = 12;  // hour lessons of the Saturday programme
+constexpr int kDemoTransportConcept = 40; // NM_PARCO.COD_TRAN
+constexpr int kDemoWeekdayCalendar = 1;   // GN_CALEN type "HC": Monday to Friday
+constexpr int kDemoSaturdayCalendar = 2;  // GN_CALEN type "SB": Monday to Saturday
+
+// Rows written by createDemoCompany.
+struct DemoSummary {
+    int company = kDemoCompany;
+    QString companyName;
+    int year = 0;
+    int teachers = 0;       // distinct employees with an assignment
+    int contracts = 0;      // NM_DHODO and NM_CONTR rows
+    int employees = 0;      // BI_EMPLE rows (one teacher has none)
+    int timetableLines = 0; // NM_DDHOD
+    int categories = 0;     // NM_DCADO
+    int processGroups = 0;  // NM_GPROT
+    int calendarDays = 0;   // GN_CALEN rows, both calendars
+    int holidays = 0;       // public holidays of the two years
+    int payrollWeeks = 0;   // NM_SEMHN
+    int payrollPeriods = 0; // NM_PERIO
+    int countries = 0;      // GN_PAISE
+    int divisions = 0;      // GN_DIVIP
+};
+
+// Writes a school with about 40 hourly teachers for the school year February to November of
+// `year`, with calendars, payroll weeks and periods for `year` and the next. The same year
+// always gives the same rows. One transaction (all or nothing); throws DatabaseError, e.g.
+// when the company's rows are there already, and Exception for a year outside 1984..9998.
+DemoSummary createDemoCompany(QSqlDatabase& db, const QString& driver, int year);
+
+} // namespace varnel

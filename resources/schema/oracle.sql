@@ -1,0 +1,328 @@
+-- Payroll, timetable and general-library tables, Oracle form (11g or later).
+-- Run with SQL*Plus or SQLcl: a line holding only "/" ends each PL/SQL block.
+-- DATE keeps the time of day to the second.
+
+-- Teacher assignments: one row per teacher's contract.
+CREATE TABLE NM_DHODO (
+    COD_EMPR NUMBER(5) NOT NULL,
+    COD_EMPL FLOAT NOT NULL,
+    NRO_CONT CHAR(12) NOT NULL,
+    COD_CARG CHAR(6),
+    COD_CCOS NUMBER(5),
+    COD_TNOM NUMBER(5),
+    FEC_REIN DATE,
+    PER_ACAD CHAR(1),
+    FEC_VENC DATE,
+    COD_CADO NUMBER(5),
+    HOR_SEMA NUMBER(5),
+    SUE_BASI FLOAT,
+    IND_ACTI CHAR(1),
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_NM_DHODO PRIMARY KEY (COD_EMPR, COD_EMPL, NRO_CONT)
+);
+
+-- Timetable lines. Nothing in a line identifies it (two classes may share subject, group and
+-- day), so the database numbers them.
+CREATE SEQUENCE SQ_NM_DDHOD START WITH 1 INCREMENT BY 1 NOCACHE;
+
+CREATE TABLE NM_DDHOD (
+    COD_EMPR NUMBER(5) NOT NULL,
+    COD_EMPL FLOAT NOT NULL,
+    NRO_CONT CHAR(12) NOT NULL,
+    COD_COGN NUMBER(5),
+    INT_DIUR NUMBER(5),
+    INT_NOCT NUMBER(5),
+    COD_CCOS NUMBER(5),
+    COD_ASIG VARCHAR2(10),
+    COD_GRUP VARCHAR2(5),
+    FEC_INIC DATE,
+    FEC_FINA DATE,
+    DIA_SEMA CHAR(1),
+    POR_CENT FLOAT,
+    COD_FRAN CHAR(1),
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    RMT_HORA NUMBER(10) NOT NULL,
+    CONSTRAINT PK_NM_DDHOD PRIMARY KEY (RMT_HORA)
+);
+CREATE INDEX NM_DDHOD_CONT ON NM_DDHOD (COD_EMPR, COD_EMPL, NRO_CONT, FEC_INIC);
+
+CREATE OR REPLACE TRIGGER TR_NM_DDHOD_RMT BEFORE INSERT ON NM_DDHOD FOR EACH ROW
+WHEN (NEW.RMT_HORA IS NULL OR NEW.RMT_HORA = 0)
+BEGIN
+    :NEW.RMT_HORA := SQ_NM_DDHOD.NEXTVAL;
+END;
+/
+
+-- Payroll novelties. The column order is binding: the process inserts 28 values without
+-- naming the columns. rmt_nove arrives as 0 and the database numbers it.
+CREATE SEQUENCE SQ_NM_NOVED START WITH 1 INCREMENT BY 1 NOCACHE;
+
+CREATE TABLE NM_NOVED (
+    cod_empr NUMBER(5) NOT NULL,
+    rmt_nove NUMBER(10) NOT NULL,
+    cod_empl FLOAT NOT NULL,
+    nro_cont CHAR(12) NOT NULL,
+    cod_conc NUMBER(5) NOT NULL,
+    sec_conc NUMBER(5) NOT NULL,
+    fec_pago DATE NOT NULL,
+    fec_real DATE,
+    tip_nove CHAR(1) NOT NULL,
+    can_nove FLOAT,
+    val_cuot FLOAT,
+    num_cuot NUMBER(5),
+    val_tota FLOAT NOT NULL,
+    sal_nove FLOAT NOT NULL,
+    for_vaca CHAR(255),
+    for_pri1 CHAR(255),
+    for_pri2 CHAR(255),
+    for_cesa CHAR(255),
+    cod_ccos NUMBER(5),
+    cod_terc FLOAT,
+    abr_apli CHAR(2),
+    sec_apli NUMBER(10),
+    obs_erva CHAR(255),
+    est_nove CHAR(1),
+    act_usua CHAR(8) NOT NULL,
+    act_hora DATE NOT NULL,
+    act_esta CHAR(1) NOT NULL,
+    CAS_CONT NUMBER(10),
+    CONSTRAINT PK_NM_NOVED PRIMARY KEY (rmt_nove),
+    -- Two runs that took the same sequence number cannot both write it.
+    CONSTRAINT UK_NM_NOVED UNIQUE (cod_empr, cod_empl, nro_cont, cod_conc, sec_conc)
+);
+CREATE INDEX NM_NOVED_PAGO ON NM_NOVED (cod_empr, cod_empl, nro_cont, cod_conc, fec_pago);
+
+CREATE OR REPLACE TRIGGER TR_NM_NOVED_RMT BEFORE INSERT ON NM_NOVED FOR EACH ROW
+WHEN (NEW.rmt_nove IS NULL OR NEW.rmt_nove = 0)
+BEGIN
+    :NEW.rmt_nove := SQ_NM_NOVED.NEXTVAL;
+END;
+/
+
+-- Contracts.
+CREATE TABLE NM_CONTR (
+    COD_EMPR NUMBER(5) NOT NULL,
+    COD_EMPL FLOAT NOT NULL,
+    NRO_CONT CHAR(12) NOT NULL,
+    IND_ACTI CHAR(1),
+    FEC_INGR DATE,
+    FEC_VENC DATE,
+    FEC_DEJA DATE,
+    COD_GPRO NUMBER(5),
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_NM_CONTR PRIMARY KEY (COD_EMPR, COD_EMPL, NRO_CONT)
+);
+
+-- Process groups: the calendar and the period scheme a contract works by.
+CREATE TABLE NM_GPROT (
+    COD_EMPR NUMBER(5) NOT NULL,
+    COD_GPRO NUMBER(5) NOT NULL,
+    NOM_GPRO VARCHAR2(40),
+    CAL_NORM NUMBER(5),
+    INI_CALN CHAR(2),
+    COD_PARE NUMBER(5),
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_NM_GPROT PRIMARY KEY (COD_EMPR, COD_GPRO)
+);
+
+-- Calendars: one row per day; IND_LABO 'S' marks a working day.
+CREATE TABLE GN_CALEN (
+    COD_EMPR NUMBER(5) NOT NULL,
+    COD_TIPC NUMBER(5) NOT NULL,
+    INI_TIPC CHAR(2) NOT NULL,
+    FEC_CALE DATE NOT NULL,
+    TIP_DIAS CHAR(1),
+    IND_LABO CHAR(1),
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_GN_CALEN PRIMARY KEY (COD_EMPR, COD_TIPC, INI_TIPC, FEC_CALE)
+);
+
+-- Payroll weeks of each month.
+CREATE TABLE NM_SEMHN (
+    COD_EMPR NUMBER(5) NOT NULL,
+    ANO_PERI NUMBER(5) NOT NULL,
+    MES_PERI NUMBER(5) NOT NULL,
+    FEC_INIC DATE NOT NULL,
+    FEC_FINA DATE NOT NULL,
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_NM_SEMHN PRIMARY KEY (COD_EMPR, ANO_PERI, MES_PERI, FEC_INIC)
+);
+
+-- Payroll periods of each period scheme.
+CREATE TABLE NM_PERIO (
+    COD_EMPR NUMBER(5) NOT NULL,
+    COD_PARE NUMBER(5) NOT NULL,
+    FEC_DESD DATE NOT NULL,
+    FEC_HAST DATE NOT NULL,
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_NM_PERIO PRIMARY KEY (COD_EMPR, COD_PARE, FEC_DESD)
+);
+
+-- Payroll parameters of a company.
+CREATE TABLE NM_PARCO (
+    COD_EMPR NUMBER(5) NOT NULL,
+    COD_TRAN NUMBER(5),
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_NM_PARCO PRIMARY KEY (COD_EMPR)
+);
+
+-- Teacher categories and the value of one hour.
+CREATE TABLE NM_DCADO (
+    COD_EMPR NUMBER(5) NOT NULL,
+    COD_CADO NUMBER(5) NOT NULL,
+    NOM_CADO VARCHAR2(40),
+    VAL_CADO FLOAT,
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_NM_DCADO PRIMARY KEY (COD_EMPR, COD_CADO)
+);
+
+-- Employees.
+CREATE TABLE BI_EMPLE (
+    cod_empr NUMBER(5) NOT NULL,
+    cod_empl FLOAT NOT NULL,
+    nom_empl CHAR(25),
+    ape_empl CHAR(25),
+    act_usua VARCHAR2(8),
+    act_hora DATE,
+    act_esta CHAR(1),
+    CONSTRAINT PK_BI_EMPLE PRIMARY KEY (cod_empr, cod_empl)
+);
+
+-- Error log. The log writes RMT_ERRO as 0 on this server; the trigger numbers it.
+CREATE SEQUENCE SQ_GN_DLOGE START WITH 1 INCREMENT BY 1 NOCACHE;
+
+CREATE TABLE GN_DLOGE (
+    ACT_USUA VARCHAR2(8) NOT NULL,
+    ACT_HORA DATE NOT NULL,
+    ACT_ESTA CHAR(1) NOT NULL,
+    COD_EMPR NUMBER(5) NOT NULL,
+    RMT_LOGP NUMBER(10) NOT NULL,
+    COD_USUA CHAR(8) NOT NULL,
+    COD_PROG CHAR(8) NOT NULL,
+    FEC_PROC DATE NOT NULL,
+    RMT_ERRO NUMBER(10) NOT NULL,
+    RMT_THRD NUMBER(10) NOT NULL,
+    TXT_ERRO CLOB,
+    CONSTRAINT PK_GN_DLOGE PRIMARY KEY (COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, RMT_ERRO, RMT_THRD)
+);
+
+CREATE OR REPLACE TRIGGER TR_GN_DLOGE_RMT BEFORE INSERT ON GN_DLOGE FOR EACH ROW
+WHEN (NEW.RMT_ERRO IS NULL OR NEW.RMT_ERRO = 0)
+BEGIN
+    :NEW.RMT_ERRO := SQ_GN_DLOGE.NEXTVAL;
+END;
+/
+
+-- Program master.
+CREATE TABLE GN_PROGR (
+    COD_PROG CHAR(8) NOT NULL,
+    NOM_PROG VARCHAR2(80),
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_GN_PROGR PRIMARY KEY (COD_PROG)
+);
+
+-- Log headers of a session.
+CREATE TABLE GN_LOGPR (
+    COD_EMPR NUMBER(5) NOT NULL,
+    RMT_LOGP NUMBER(10) NOT NULL,
+    COD_USUA CHAR(8) NOT NULL,
+    COD_PROG CHAR(8) NOT NULL,
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_GN_LOGPR PRIMARY KEY (COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG)
+);
+
+-- Process register of a session.
+CREATE TABLE GN_RGPRO (
+    COD_EMPR NUMBER(5) NOT NULL,
+    RMT_IPRO NUMBER(10) NOT NULL,
+    COD_USUA CHAR(8) NOT NULL,
+    COD_PROG CHAR(8) NOT NULL,
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_GN_RGPRO PRIMARY KEY (COD_EMPR, RMT_IPRO, COD_USUA, COD_PROG)
+);
+
+-- Companies, with the logo the error report prints.
+CREATE TABLE GN_EMPRE (
+    COD_EMPR NUMBER(5) NOT NULL,
+    NOM_EMPR VARCHAR2(60),
+    NIT_EMPR VARCHAR2(20),
+    PAI_EMPR NUMBER(5),
+    BMP_REPO BLOB,
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    CONSTRAINT PK_GN_EMPRE PRIMARY KEY (COD_EMPR)
+);
+
+-- Process flags, numbered per company.
+CREATE TABLE GN_DLOGF (
+    ACT_USUA VARCHAR2(8),
+    ACT_HORA DATE,
+    ACT_ESTA CHAR(1),
+    COD_EMPR NUMBER(5) NOT NULL,
+    RMT_LOGP NUMBER(10),
+    COD_USUA CHAR(8),
+    COD_PROG CHAR(8),
+    FEC_PROC DATE,
+    RMT_FLAG NUMBER(10) NOT NULL,
+    TXT_FLAG CLOB,
+    CONSTRAINT PK_GN_DLOGF PRIMARY KEY (COD_EMPR, RMT_FLAG)
+);
+
+-- Key counters. Exactly these three columns: the counter insert names none.
+CREATE TABLE GN_CORMT (
+    COD_EMPR NUMBER(5) NOT NULL,
+    NOM_TABL VARCHAR2(30) NOT NULL,
+    RMT_MAXI NUMBER(10),
+    CONSTRAINT PK_GN_CORMT PRIMARY KEY (COD_EMPR, NOM_TABL)
+);
+
+-- Countries.
+CREATE TABLE GN_PAISE (
+    cod_pais NUMBER(5) NOT NULL,
+    nom_pais VARCHAR2(40),
+    abr_pais VARCHAR2(8),
+    ind_pais NUMBER(10),
+    cod_mone NUMBER(5),
+    act_usua VARCHAR2(8),
+    act_hora DATE,
+    act_esta VARCHAR2(1),
+    CONSTRAINT PK_GN_PAISE PRIMARY KEY (cod_pais)
+);
+
+-- Departments, municipalities and localities, told apart by which codes are 0.
+CREATE TABLE GN_DIVIP (
+    cod_pais NUMBER(5) NOT NULL,
+    cod_dpto NUMBER(5) NOT NULL,
+    cod_mpio NUMBER(5) NOT NULL,
+    cod_loca NUMBER(10) NOT NULL,
+    nom_mpio VARCHAR2(30),
+    act_usua VARCHAR2(8),
+    act_hora DATE,
+    act_esta CHAR(1),
+    CONSTRAINT PK_GN_DIVIP PRIMARY KEY (cod_pais, cod_dpto, cod_mpio, cod_loca)
+);

@@ -1,0 +1,76 @@
+#include "host/app/database_url.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+TEST(DatabaseUrl, ReadsTheFormsWeTake) {
+    struct Case {
+        const char* url;
+        const char* driver;
+        const char* server;
+        const char* database;
+        const char* user;
+    };
+    const Case cases[] = {
+        {"sqlite:demo.db", "SQLITE", "", "demo.db", ""},
+        {"sqlite:/srv/nomina/a b.db", "SQLITE", "", "/srv/nomina/a b.db", ""},
+        {"sqlite:///srv/nomina/a%20b.db", "SQLITE", "", "/srv/nomina/a b.db", ""},
+        {"SQLite:demo.db", "SQLITE", "", "demo.db", ""},
+        {"postgresql://varnel@127.0.0.1:54329/nomina", "PG", "127.0.0.1:54329", "nomina", "varnel"},
+        {"postgres://db.colegio.edu.co/nomina", "PG", "db.colegio.edu.co", "nomina", ""},
+        {"postgresql:///nomina", "PG", "", "nomina", ""},
+        {"postgresql://ana%40sede@db/nomina", "PG", "db", "nomina", "ana@sede"},
+        {"postgresql://u@[::1]/nomina", "PG", "::1:5432", "nomina", "u"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        QString error;
+        const auto settings = parseDatabaseUrl(QString::fromUtf8(c.url), &error);
+        ASSERT_TRUE(settings.has_value()) << error.toStdString();
+        EXPECT_EQ(settings->driver, QLatin1String(c.driver));
+        EXPECT_EQ(settings->server, QLatin1String(c.server));
+        EXPECT_EQ(settings->database, QLatin1String(c.database));
+        EXPECT_EQ(settings->user, QLatin1String(c.user));
+        EXPECT_TRUE(settings->password.isEmpty());
+    }
+}
+
+TEST(DatabaseUrl, RefusesTheRestWithoutRepeatingSecrets) {
+    struct Case {
+        const char* url;
+        const char* because;
+    };
+    const Case cases[] = {
+        {"", "must be given as"},
+        {"nomina.db", "must be given as"},
+        {"mysql://root:hunter22@host/nomina", "kind 'mysql'"},
+        {"sqlite:", "needs the path"},
+        {"sqlite://host/nomina.db", "local file"},
+        {"postgresql://ana:hunter22@host/nomina", "password"},
+        {"postgresql://ana:@host/nomina", "password"},
+        {"postgresql://host:99999/nomina", "malformed"},
+        {"postgresql://host/", "/name"},
+        {"postgresql://host", "/name"},
+        {"postgresql://host/nomina/otra", "/name"},
+        {"postgresql://host/nomina?sslmode=require", "query"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        QString error;
+        EXPECT_FALSE(parseDatabaseUrl(QString::fromUtf8(c.url), &error).has_value());
+        EXPECT_TRUE(error.contains(QLatin1String(c.because))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QLatin1String("hunter22"))) << error.toStdString();
+    }
+}
+
+TEST(DatabaseUrl, DisplayNameNeverShowsThePassword) {
+    auto settings = parseDatabaseUrl(QStringLiteral("postgresql://ana@db:5433/nomina"), nullptr);
+    ASSERT_TRUE(settings.has_value());
+    settings->password = QStringLiteral("hunter22");
+    EXPECT_EQ(databaseDisplayName(*settings), QStringLiteral("postgresql://ana@db:5433/nomina"));
+}
+
+} // namespace
+} // namespace varnel

@@ -1,0 +1,224 @@
+#include "resources/schema_installer.h"
+#include "tests/support/db_context.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+using test::Backend;
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the built varnel with stdin a pipe (never a terminal) and no password in the
+// environment unless `password` is given.
+Outcome varnel(const QStringList& arguments, const QString& workingDirectory = {},
+               const QString& password = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VARNEL_DB_PASSWORD"));
+    if (!password.isEmpty())
+        environment.insert(QStringLiteral("VARNEL_DB_PASSWORD"), password);
+    process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(QStringLiteral(VARNEL_BINARY), arguments);
+    process.closeWriteChannel();
+    Outcome run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "varnel did not finish: " << arguments.join(u' ').toStdString();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(VarnelCommandLine, HelpDescribesEveryOption) {
+    const Outcome top = varnel({QStringLiteral("--help")});
+    EXPECT_EQ(top.exitCode, 0);
+    EXPECT_TRUE(top.out.contains(QLatin1String("db init --database URL"))) << top.out.toStdString();
+
+    const Outcome db = varnel({QStringLiteral("db"), QStringLiteral("--help")});
+    EXPECT_EQ(db.exitCode, 0);
+    for (const char* option :
+         {"init", "--database <url>", "--demo", "--replace", "--year <year>", "VARNEL_DB_PASSWORD"})
+        EXPECT_TRUE(db.out.contains(QLatin1String(option))) << option << "\n"
+                                                            << db.out.toStdString();
+}
+
+TEST(VarnelCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    };
+    const QString db = QStringLiteral("sqlite:nomina.db");
+    const Case cases[] = {
+        {{}, "no command"},
+        {{QStringLiteral("frobnicate")}, "unknown command"},
+        {{QStringLiteral("db")}, "no action"},
+        {{QStringLiteral("db"), QStringLiteral("drop"), QStringLiteral("--database"), db},
+         "unknown action"},
+        {{QStringLiteral("db"), QStringLiteral("init")}, "--database is required"},
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database")},
+         "Missing value"},
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+          QStringLiteral("mysql://h/n")},
+         "not supported"},
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+          QStringLiteral("nomina.db")},
+         "must be given as"},
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+          QStringLiteral("postgresql://ana:hunter22@localhost/nomina")},
+         "password"},
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"), db,
+          QStringLiteral("--bogus")},
+         "Unknown option"},
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"), db,
+          QStringLiteral("--year"), QStringLiteral("2026")},
+         "--year needs --demo"},
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"), db,
+          QStringLiteral("--demo"), QStringLiteral("--year"), QStringLiteral("20x6")},
+         "--year takes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const Outcome run = varnel(c.arguments, dir.path());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QLatin1String("hunter22")));
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(VarnelCommandLine, AFailedConnectionShowsNoPassword) {
+    const Outcome run =
+        varnel({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+                QStringLiteral("postgresql://ana@127.0.0.1:1/nomina")},
+               {}, QStringLiteral("s3cret-Passw0rd"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("postgresql://ana@127.0.0.1:1/nomina")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QLatin1String("s3cret-Passw0rd")));
+    EXPECT_FALSE(run.out.contains(QLatin1String("s3cret-Passw0rd")));
+}
+
+TEST(VarnelCommandLine, AFileThatIsNoDatabaseIsLeftAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.db"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const Outcome run = varnel({QStringLiteral("db"), QStringLiteral("init"),
+                                QStringLiteral("--database"), QStringLiteral("sqlite:") + path});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(contents(path), QByteArray(4096, 'x'));
+}
+
+TEST(VarnelCommandLine, ANewFileThatCouldNotBeFilledIsTakenAway) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/nomina.db"));
+    const Outcome run = varnel({QStringLiteral("db"), QStringLiteral("init"),
+                                QStringLiteral("--database"), QStringLiteral("sqlite:") + path});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(VarnelCommandLine, ARefusalLeavesTheFileByteForByte) {
+    // No connection of ours may be open here: closing a descriptor of the file would drop
+    // SQLite's locks and let the child take its write-ahead log away.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nomina.db"));
+    const QStringList init = {QStringLiteral("db"), QStringLiteral("init"),
+                              QStringLiteral("--database"), QStringLiteral("sqlite:") + path};
+    ASSERT_EQ(varnel(init).exitCode, 0);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    const QByteArray before = contents(path);
+    EXPECT_EQ(varnel(init + QStringList{QStringLiteral("--demo")}).exitCode, 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+    EXPECT_EQ(contents(path), before);
+}
+
+class VarnelDbInitTest : public test::DbTest {
+protected:
+    QString url() {
+        const ConnectionSettings& s = ctx().settings();
+        if (backend() == Backend::Sqlite)
+            return QStringLiteral("sqlite:") + s.database;
+        return QStringLiteral("postgresql://%1@%2/%3").arg(s.user, s.server, s.database);
+    }
+
+    QStringList init(const QStringList& more = {}) {
+        return QStringList{QStringLiteral("db"), QStringLiteral("init"),
+                           QStringLiteral("--database"), url()} +
+               more;
+    }
+
+    // The cluster's own password when it has one; otherwise one that must go unused and unseen.
+    QString password() {
+        const QString own = ctx().settings().password;
+        return own.isEmpty() ? QStringLiteral("never-printed-9") : own;
+    }
+
+    int rows(const char* table) {
+        return ctx().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
+    }
+};
+
+TEST_P(VarnelDbInitTest, CreatesRefusesAndReplaces) {
+    const Outcome created = varnel(init(), {}, password());
+    ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+    EXPECT_TRUE(created.out.contains(QLatin1String("Created the payroll schema")))
+        << created.out.toStdString();
+    const int tables = int(schemaTables(QStringLiteral("SQLITE")).size());
+    EXPECT_TRUE(created.out.contains(QStringLiteral("%1 tables").arg(tables)))
+        << created.out.toStdString();
+    ctx().exec(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'MARKER', 5)"));
+
+    const Outcome refused = varnel(init({QStringLiteral("--demo")}), {}, password());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QLatin1String("already holds the payroll schema")))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QLatin1String("--replace")));
+    EXPECT_EQ(rows("GN_CORMT"), 1);
+    EXPECT_EQ(rows("NM_DDHOD"), 0);
+
+    const Outcome replaced = varnel(init({QStringLiteral("--replace"), QStringLiteral("--demo"),
+                                          QStringLiteral("--year"), QStringLiteral("2026")}),
+                                    {}, password());
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    EXPECT_TRUE(replaced.out.contains(QStringLiteral("Dropped the %1 payroll tables").arg(tables)))
+        << replaced.out.toStdString();
+    EXPECT_TRUE(replaced.out.contains(QLatin1String("40 teachers"))) << replaced.out.toStdString();
+    EXPECT_TRUE(replaced.out.contains(QLatin1String("school year 2026")));
+    EXPECT_FALSE(replaced.out.contains(password()));
+    EXPECT_FALSE(refused.err.contains(password()));
+    EXPECT_EQ(rows("GN_CORMT"), 0);
+    EXPECT_GT(rows("NM_DDHOD"), 40);
+}
+
+VARNEL_INSTANTIATE_DB_TEST(VarnelDbInitTest);
+
+} // namespace
+} // namespace varnel

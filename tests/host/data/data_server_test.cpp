@@ -1,0 +1,170 @@
+#include "data_fixture.h"
+
+#include "host/data/data_server.h"
+
+#include "host/runtime/exception.h"
+
+using namespace varnel;
+using namespace varnel::test;
+
+namespace {
+
+class DataServerTest : public DataFixture {};
+
+Variant request(const char* sql, std::vector<Variant> values) {
+    values.insert(values.begin(), Variant(QString::fromUtf8(sql)));
+    return Variant(std::move(values));
+}
+
+} // namespace
+
+TEST_P(DataServerTest, EjecutarSqlBindsARepeatedNameToOneValue) {
+    Variant data = request(
+        "INSERT INTO nm_noved (cod_empr, cod_empl, nro_cont, cod_conc, sec_conc, fec_pago, "
+        "fec_real, can_nove)"
+        " VALUES (:cod_empr, :cod_empl, :nro_cont, :cod_conc, 1, :fec_pago, :FEC_PAGO, :can_nove)",
+        {Variant(int32_t{1}), Variant(1001.0), Variant(QStringLiteral("C1")), Variant(int32_t{10}),
+         Variant::fromDate(encodeDate(2024, 3, 31) + encodeTime(8, 0, 0, 700)), Variant(8.0)});
+    Variant unused;
+    QString error = QStringLiteral("stale");
+    ASSERT_EQ(conn.EjecutarSql(data, unused, error), 0) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    // Committed at once: the test's own connection sees it.
+    EXPECT_EQ(ctx()
+                  .scalar(QStringLiteral(
+                      "SELECT COUNT(*) FROM nm_noved WHERE fec_real = fec_pago AND can_nove = 8"))
+                  .toInt(),
+              1);
+
+    Variant del =
+        request("DELETE FROM nm_noved WHERE cod_empr = :PSM_COD_EMPR AND fec_pago <= :PDT_FEC_PROC"
+                " AND fec_real <= :PDT_FEC_PROC AND nro_cont = :PST_NRO_CONT",
+                {Variant(int16_t{1}), Variant::fromDate(encodeDate(2024, 3, 31) + 0.5),
+                 Variant(QStringLiteral("C1"))});
+    ASSERT_EQ(conn.EjecutarSql(del, unused, error), 0) << error.toStdString();
+    EXPECT_EQ(unused, Variant(int32_t{1})); // rows affected
+    EXPECT_EQ(ctx().scalar(QStringLiteral("SELECT COUNT(*) FROM nm_noved")).toInt(), 0);
+}
+
+TEST_P(DataServerTest, EjecutarSqlAnswersOneWithTheMessageAndNeverThrows) {
+    struct Case {
+        const char* name;
+        Variant data;
+        const char* inMessage;
+    };
+    const Case cases[] = {
+        {"unknown table", request("DELETE FROM nm_nada WHERE cod_empr = :P", {Variant(int32_t{1})}),
+         "nm_nada"},
+        {"syntax", request("DELETE nm_noved WHERE", {}), ""},
+        {"value missing",
+         request("DELETE FROM nm_noved WHERE cod_empr = :A AND cod_conc = :B",
+                 {Variant(int32_t{1})}),
+         "2"},
+        {"value too many",
+         request("DELETE FROM nm_noved WHERE cod_empr = :A",
+                 {Variant(int32_t{1}), Variant(int32_t{2})}),
+         "1"},
+        {"not an array", Variant(QStringLiteral("DELETE FROM nm_noved")), "EjecutarSql"},
+        {"empty array", Variant(std::vector<Variant>{}), "EjecutarSql"},
+        {"required column",
+         request("INSERT INTO nm_noved (cod_empr) VALUES (:A)", {Variant(int32_t{1})}), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Variant data = c.data;
+        Variant unused;
+        QString error;
+        int answer = -1;
+        EXPECT_NO_THROW(answer = conn.EjecutarSql(data, unused, error));
+        EXPECT_EQ(answer, 1);
+        EXPECT_FALSE(error.trimmed().isEmpty());
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.inMessage), Qt::CaseInsensitive))
+            << error.toStdString();
+    }
+
+    DataServer notLoggedIn;
+    Variant data = request("DELETE FROM nm_noved", {});
+    Variant unused;
+    QString error;
+    EXPECT_EQ(notLoggedIn.EjecutarSql(data, unused, error), 1);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_P(DataServerTest, EachCallIsCountedAsOneStatement) {
+    AppServer& server = conn.appServer();
+    server.resetStatementCount();
+    Variant unused;
+    QString error;
+    for (int i = 0; i < 3; ++i) {
+        Variant data = request("DELETE FROM nm_noved WHERE cod_empr = :P", {Variant(int32_t{i})});
+        conn.EjecutarSql(data, unused, error);
+    }
+    EXPECT_EQ(server.statementCount(), 3u);
+}
+
+TEST_P(DataServerTest, DiviPolNamesEachLevel) {
+    ctx().exec(QStringLiteral("INSERT INTO gn_paise VALUES (0, 'CERO')"));
+    ctx().exec(QStringLiteral("INSERT INTO gn_paise VALUES (169, 'COLOMBIA')"));
+    ctx().exec(QStringLiteral("INSERT INTO gn_divip VALUES (169, 5, 0, 0, 'ANTIOQUIA')"));
+    ctx().exec(QStringLiteral("INSERT INTO gn_divip VALUES (169, 5, 1, 0, 'MEDELLIN')"));
+    ctx().exec(QStringLiteral("INSERT INTO gn_divip VALUES (169, 5, 1, 7, 'BELEN')"));
+    struct Case {
+        const char* name;
+        std::vector<Variant> codes;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"all four",
+         {Variant(int16_t{169}), Variant(int16_t{5}), Variant(int16_t{1}), Variant(int32_t{7})},
+         {"COLOMBIA", "ANTIOQUIA", "MEDELLIN", "BELEN"}},
+        {"country only", {Variant(int32_t{169})}, {"COLOMBIA"}},
+        {"country 0 names nothing", {Variant(int32_t{0})}, {"NO EXISTE"}},
+        {"missing municipality",
+         {Variant(int16_t{169}), Variant(int16_t{5}), Variant(int16_t{9})},
+         {"COLOMBIA", "ANTIOQUIA", "NO EXISTE"}},
+        {"locality 0 and null",
+         {Variant(int16_t{169}), Variant::null(), Variant(int16_t{1}), Variant(int32_t{0})},
+         {"COLOMBIA", "NO EXISTE", "NO EXISTE", ""}},
+        {"unknown locality",
+         {Variant(int16_t{169}), Variant(int16_t{5}), Variant(int16_t{1}), Variant(int32_t{8})},
+         {"COLOMBIA", "ANTIOQUIA", "MEDELLIN", "NO EXISTE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Variant codes(c.codes);
+        Variant names(std::vector<Variant>{});
+        QString error;
+        ASSERT_EQ(conn.DiviPol(codes, names, error), 0) << error.toStdString();
+        QStringList got;
+        for (int i = 0; i < names.size(); ++i)
+            got << names[i].toString();
+        EXPECT_EQ(got, c.names);
+    }
+    Variant tooMany(std::vector<Variant>(5, Variant(int32_t{1})));
+    Variant names;
+    QString error;
+    EXPECT_EQ(conn.DiviPol(tooMany, names, error), 1);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_P(DataServerTest, LoginFailureNamesTheDatabaseButNotThePassword) {
+    ConnectionSettings bad = ctx().settings();
+    bad.password = QStringLiteral("s3cret-Clave");
+    if (backend() == Backend::Sqlite)
+        bad.database = QStringLiteral("/nonexistent-folder/x.db");
+    else
+        bad.database = QStringLiteral("varnel_no_such_db");
+    DataServer server;
+    try {
+        server.login(bad);
+        FAIL() << "logged in";
+    } catch (const DatabaseError& e) {
+        EXPECT_FALSE(e.message().contains(bad.password)) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("x.db")) ||
+                    e.message().contains(QStringLiteral("varnel_no_such_db")))
+            << e.what();
+    }
+    EXPECT_FALSE(server.loggedIn());
+}
+
+VARNEL_INSTANTIATE_DB_TEST(DataServerTest);

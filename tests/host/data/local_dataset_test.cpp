@@ -1,0 +1,287 @@
+#include "host/data/local_dataset.h"
+
+#include "host/runtime/exception.h"
+
+#include <gtest/gtest.h>
+
+using namespace varnel;
+
+namespace {
+
+// The shape of the subsidy-day table: a double, a fixed-width text and a date-time.
+class SubsidyDays : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cds.setObjectName(QStringLiteral("CdsSubTran"));
+        cds.addField(QStringLiteral("COD_EMPL"), FieldType::Float);
+        cds.addField(QStringLiteral("NRO_CONT"), FieldType::FixedChar, 12);
+        cds.addField(QStringLiteral("FEC_HABI"), FieldType::DateTime);
+        cds.createDataSet();
+    }
+    void add(double empl, const QString& cont, TDateTime day) {
+        cds.append();
+        cds.fieldByName(QStringLiteral("COD_EMPL")).setAsFloat(empl);
+        cds.fieldByName(QStringLiteral("NRO_CONT")).setAsString(cont);
+        cds.fieldByName(QStringLiteral("FEC_HABI")).setAsDateTime(day);
+        cds.post();
+    }
+    LocalDataset cds;
+};
+
+} // namespace
+
+TEST_F(SubsidyDays, CreatedOpenAndEmpty) {
+    EXPECT_TRUE(cds.active());
+    EXPECT_TRUE(cds.isEmpty());
+    EXPECT_TRUE(cds.eof());
+    EXPECT_EQ(cds.recordCount(), 0);
+    // An empty dataset reads null: 0, day 0 and blanks.
+    EXPECT_EQ(cds.fieldByName(QStringLiteral("COD_EMPL")).asFloat(), 0.0);
+    EXPECT_EQ(cds.fieldByName(QStringLiteral("FEC_HABI")).asDateTime(), 0.0);
+}
+
+TEST_F(SubsidyDays, AppendPostCountAndEmpty) {
+    add(1001, QStringLiteral("C1"), encodeDate(2024, 3, 4));
+    add(1001, QStringLiteral("C1"), encodeDate(2024, 3, 11));
+    EXPECT_EQ(cds.recordCount(), 2);
+    EXPECT_EQ(cds.state(), DatasetState::Browse);
+    cds.emptyDataSet();
+    EXPECT_TRUE(cds.active());
+    EXPECT_EQ(cds.recordCount(), 0);
+}
+
+TEST_F(SubsidyDays, FixedWidthReadsPaddedAndLocatesWithoutTrailingBlanks) {
+    add(1001, QStringLiteral("C1"), encodeDate(2024, 3, 4));
+    add(1002, QStringLiteral("C2  "), encodeDate(2024, 3, 5));
+    cds.first();
+    EXPECT_EQ(cds.fieldByName(QStringLiteral("NRO_CONT")).asString(),
+              QStringLiteral("C1          "));
+    EXPECT_EQ(cds.fieldByName(QStringLiteral("NRO_CONT")).value(),
+              Variant(QStringLiteral("C1          ")));
+
+    struct Case {
+        const char* name;
+        Variant key;
+        bool found;
+        double empl;
+    };
+    const Case cases[] = {
+        {"bare", QStringLiteral("C2"), true, 1002},
+        {"padded to the width", QStringLiteral("C2          "), true, 1002},
+        {"leading blank differs", QStringLiteral(" C2"), false, 0},
+        {"letter case differs", QStringLiteral("c2"), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cds.first();
+        EXPECT_EQ(cds.locate(QStringLiteral("NRO_CONT"), c.key), c.found);
+        if (c.found)
+            EXPECT_EQ(cds.fieldByName(QStringLiteral("COD_EMPL")).asFloat(), c.empl);
+        else
+            EXPECT_EQ(cds.recNo(), 1); // a failed search leaves the cursor
+    }
+}
+
+TEST_F(SubsidyDays, LocateOnTwoKeys) {
+    add(1001, QStringLiteral("C1"), encodeDate(2024, 3, 4));
+    add(1002, QStringLiteral("C1"), encodeDate(2024, 3, 4));
+    add(1002, QStringLiteral("C1"), encodeDate(2024, 3, 5));
+    const Variant key(
+        std::vector<Variant>{Variant(1002.0), Variant::fromDate(encodeDate(2024, 3, 4))});
+    ASSERT_TRUE(cds.locate(QStringLiteral("COD_EMPL;FEC_HABI"), key));
+    EXPECT_EQ(cds.recNo(), 2);
+    // An integer key finds the double column: equality is by value.
+    const Variant intKey(
+        std::vector<Variant>{Variant(int32_t{1002}), Variant::fromDate(encodeDate(2024, 3, 5))});
+    ASSERT_TRUE(cds.locate(QStringLiteral("COD_EMPL; FEC_HABI"), intKey));
+    EXPECT_EQ(cds.recNo(), 3);
+    EXPECT_FALSE(cds.locate(
+        QStringLiteral("COD_EMPL;FEC_HABI"),
+        Variant(std::vector<Variant>{Variant(1001.0), Variant::fromDate(encodeDate(2024, 3, 5))})));
+    EXPECT_THROW(cds.locate(QStringLiteral("COD_EMPL;FEC_HABI"), Variant(1001.0)), Exception);
+}
+
+TEST_F(SubsidyDays, ErrorsNameTheFieldAndTheDataset) {
+    try {
+        cds.fieldByName(QStringLiteral("FEC_NADA"));
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::NotFound);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("CdsSubTran"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("FEC_NADA"))) << e.what();
+    }
+    // Writing outside edit or insert state is refused, not silently dropped.
+    EXPECT_THROW(cds.fieldByName(QStringLiteral("COD_EMPL")).setAsFloat(1), Exception);
+    cds.append();
+    EXPECT_THROW(
+        cds.fieldByName(QStringLiteral("FEC_HABI")).setAsString(QStringLiteral("no es fecha")),
+        Exception);
+    cds.cancel();
+    EXPECT_EQ(cds.recordCount(), 0);
+}
+
+TEST(LocalDataset, RequiredFieldAndReadOnlyAutoIncrement) {
+    LocalDataset ds;
+    ds.setObjectName(QStringLiteral("CdsLog"));
+    ds.addField(QStringLiteral("RMT_ERRO"), FieldType::AutoInc);
+    ds.addField(QStringLiteral("ACT_USUA"), FieldType::String, 8).setRequired(true);
+    ds.createDataSet();
+    ds.append();
+    EXPECT_THROW(ds.fieldByName(QStringLiteral("RMT_ERRO")).setAsInteger(1), Exception);
+    EXPECT_THROW(ds.post(), Exception);
+    EXPECT_EQ(ds.state(), DatasetState::Insert); // a failed post keeps the row being edited
+    ds.fieldByName(QStringLiteral("ACT_USUA")).setAsString(QStringLiteral("ADMIN"));
+    ds.post();
+    EXPECT_EQ(ds.recordCount(), 1);
+}
+
+TEST(LocalDataset, CalculatedFieldsFilledPerRowAndFilter) {
+    LocalDataset ds;
+    ds.addField(QStringLiteral("cod_pais"), FieldType::SmallInt);
+    ds.addCalculatedField(QStringLiteral("DOBLE"), FieldType::Integer);
+    int calls = 0;
+    ds.setOnCalcFields([&](Dataset& d) {
+        ++calls;
+        d.fieldByName(QStringLiteral("DOBLE"))
+            .setAsInteger(d.fieldByName(QStringLiteral("cod_pais")).asInteger() * 2);
+    });
+    ds.createDataSet();
+    for (int code : {0, 57, 58}) {
+        ds.append();
+        ds.fieldByName(QStringLiteral("cod_pais")).setAsInteger(code);
+        EXPECT_THROW(ds.fieldByName(QStringLiteral("DOBLE")).setAsInteger(1), Exception);
+        ds.post();
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("DOBLE")).asInteger(), code * 2);
+    }
+    EXPECT_EQ(calls, 3);
+
+    ds.setFilter(QStringLiteral("cod_pais > 0"));
+    ds.setFiltered(true);
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_FALSE(ds.locate(QStringLiteral("cod_pais"), Variant(int16_t{0}))); // the filter hides it
+    EXPECT_TRUE(ds.locate(QStringLiteral("cod_pais"), Variant(int16_t{58})));
+    ds.setFiltered(false);
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_THROW(ds.setFilter(QStringLiteral("cod_pais >")), Exception);
+}
+
+TEST(LocalDataset, FilterExpressions) {
+    LocalDataset ds;
+    ds.addField(QStringLiteral("N"), FieldType::Integer);
+    ds.addField(QStringLiteral("T"), FieldType::FixedChar, 4);
+    ds.createDataSet();
+    const std::pair<int, const char*> rows[] = {{1, "A"}, {2, "B"}, {3, nullptr}};
+    for (const auto& [n, t] : rows) {
+        ds.append();
+        ds.fieldByName(QStringLiteral("N")).setAsInteger(n);
+        if (t)
+            ds.fieldByName(QStringLiteral("T")).setAsString(QString::fromLatin1(t));
+        ds.post();
+    }
+    struct Case {
+        const char* filter;
+        int count;
+    };
+    const Case cases[] = {
+        {"N >= 2", 2},
+        {"N <> 2", 2},
+        {"T = 'A'", 1},
+        {"N = 1 OR T = 'B'", 2},
+        {"NOT (N = 1)", 2},
+        {"T IS NULL", 1},
+        {"T = NULL", 1},
+        {"T <> 'A'", 1}, // a null compares as nothing
+        {"N > 1 AND T IS NOT NULL", 1},
+    };
+    ds.setFiltered(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ds.setFilter(QString::fromLatin1(c.filter));
+        EXPECT_EQ(ds.recordCount(), c.count);
+    }
+}
+
+TEST(LocalDataset, XmlPacketLoadsRowsInOrder) {
+    LocalDataset aux;
+    aux.setObjectName(QStringLiteral("CdsRptErrorAux"));
+    aux.addField(QStringLiteral("TEX_EROR"), FieldType::Memo);
+    const QString packet =
+        QStringLiteral("<datapacket><rows>"
+                       "<row><value field=\"TEX_EROR\">&lt;b&gt;123:&lt;/b&gt;  uno</value></row>"
+                       "<row><value field=\"tex_eror\">dos&#13;\nlíneas</value></row>"
+                       "<row/>"
+                       "</rows></datapacket>");
+    aux.loadFromXml(packet);
+    ASSERT_EQ(aux.recordCount(), 3);
+    aux.first();
+    EXPECT_EQ(aux.fieldByName(QStringLiteral("TEX_EROR")).asString(),
+              QStringLiteral("<b>123:</b>  uno"));
+    aux.next();
+    EXPECT_EQ(aux.fieldByName(QStringLiteral("TEX_EROR")).asString(),
+              QStringLiteral("dos\r\nlíneas"));
+    aux.next();
+    EXPECT_TRUE(aux.fieldByName(QStringLiteral("TEX_EROR")).isNull());
+}
+
+TEST(LocalDataset, MalformedPacketLeavesTheRowsAsTheyWere) {
+    LocalDataset aux;
+    aux.setObjectName(QStringLiteral("CdsRptErrorAux"));
+    aux.addField(QStringLiteral("TEX_EROR"), FieldType::Memo);
+    aux.loadFromXml(QStringLiteral(
+        "<datapacket><rows><row><value field=\"TEX_EROR\">kept</value></row></rows></datapacket>"));
+    const char* bad[] = {
+        "<datapacket><rows><row><value field=\"TEX_EROR\">x</row></rows></datapacket>", // not
+                                                                                        // well-formed
+        "<datapacket><rows><row><value field=\"OTRO\">x</value></row></rows></datapacket>", // unknown
+                                                                                            // field
+        "<paquete/>",
+        "",
+    };
+    for (const char* xml : bad) {
+        SCOPED_TRACE(xml);
+        try {
+            aux.loadFromXml(QString::fromLatin1(xml));
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Io);
+        }
+        ASSERT_EQ(aux.recordCount(), 1);
+        EXPECT_EQ(aux.fieldByName(QStringLiteral("TEX_EROR")).asString(), QStringLiteral("kept"));
+    }
+}
+
+TEST(LocalDataset, XmlPacketRoundTripOfEveryKind) {
+    LocalDataset out;
+    out.addField(QStringLiteral("S"), FieldType::String, 20);
+    out.addField(QStringLiteral("I"), FieldType::SmallInt);
+    out.addField(QStringLiteral("F"), FieldType::Float);
+    out.addField(QStringLiteral("D"), FieldType::DateTime);
+    out.addField(QStringLiteral("B"), FieldType::Boolean);
+    out.addField(QStringLiteral("P"), FieldType::Graphic);
+    out.createDataSet();
+    const TDateTime moment = encodeDate(2023, 12, 31) + encodeTime(23, 59, 58, 250);
+    out.append();
+    out.fieldByName(QStringLiteral("S")).setAsString(QStringLiteral("a<b & \"c\""));
+    out.fieldByName(QStringLiteral("I")).setAsInteger(-32768);
+    out.fieldByName(QStringLiteral("F")).setAsFloat(0.1 + 0.2);
+    out.fieldByName(QStringLiteral("D")).setAsDateTime(moment);
+    out.fieldByName(QStringLiteral("B")).setAsBoolean(true);
+    out.fieldByName(QStringLiteral("P")).setAsBytes(QByteArray("\x00\x01\xff", 3));
+    out.post();
+    out.append();
+    out.post(); // all null
+
+    LocalDataset in; // takes its fields from the packet
+    in.loadFromXml(out.saveToXml());
+    ASSERT_EQ(in.recordCount(), 2);
+    EXPECT_EQ(in.fieldByName(QStringLiteral("I")).dataType(), FieldType::SmallInt);
+    EXPECT_EQ(in.fieldByName(QStringLiteral("S")).asString(), QStringLiteral("a<b & \"c\""));
+    EXPECT_EQ(in.fieldByName(QStringLiteral("I")).asInteger(), -32768);
+    EXPECT_EQ(in.fieldByName(QStringLiteral("F")).asFloat(), 0.1 + 0.2);
+    EXPECT_NEAR(in.fieldByName(QStringLiteral("D")).asDateTime(), moment, 1e-9);
+    EXPECT_TRUE(in.fieldByName(QStringLiteral("B")).asBoolean());
+    EXPECT_EQ(in.fieldByName(QStringLiteral("P")).asBytes(), QByteArray("\x00\x01\xff", 3));
+    in.next();
+    for (int i = 0; i < in.fieldCount(); ++i)
+        EXPECT_TRUE(in.field(i).isNull()) << in.field(i).fieldName().toStdString();
+}

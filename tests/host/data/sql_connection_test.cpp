@@ -1,0 +1,80 @@
+#include "tests/support/db_context.h"
+
+#include "host/data/database.h"
+#include "host/data/query.h"
+
+#include "host/runtime/exception.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace varnel;
+using namespace varnel::test;
+
+namespace {
+
+class SqlConnectionTest : public DbTest {
+protected:
+    QVariant one(const QString& sql) {
+        SQuery q;
+        q.setDatabase(&db);
+        q.setSqlText(sql);
+        q.open();
+        return q.isEmpty() ? QVariant() : QVariant(q.field(0).asString());
+    }
+    SDatabase db;
+};
+
+} // namespace
+
+TEST_P(SqlConnectionTest, FunctionsTheStatementsNeed) {
+    db.setConnectionSettings(ctx().settings());
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"upper folds accented letters", "SELECT UPPER('josé ñandú') AS v", "JOSÉ ÑANDÚ"},
+        {"upper of null", "SELECT COALESCE(UPPER(NULL), 'nulo') AS v", "nulo"},
+        {"line break from codes", "SELECT 'a' || CHR(13) || CHR(10) || 'b' AS v", "a\r\nb"},
+        {"rtrim then upper", "SELECT UPPER(RTRIM('vnmdphdn  ')) AS v", "VNMDPHDN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(one(QString::fromUtf8(c.sql)).toString(), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_P(SqlConnectionTest, SessionConventions) {
+    db.setConnectionSettings(ctx().settings());
+    if (backend() == Backend::Sqlite) {
+        EXPECT_EQ(one(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        EXPECT_EQ(one(QStringLiteral("PRAGMA foreign_keys")).toString(), QStringLiteral("1"));
+    } else {
+        EXPECT_EQ(one(QStringLiteral("SELECT current_setting('TimeZone')")).toString(),
+                  QStringLiteral("UTC"));
+        // A cast right after a parameter is no second parameter.
+        SQuery q;
+        q.setDatabase(&db);
+        q.setSqlText(QStringLiteral("SELECT :A::text || 'x' AS v"));
+        ASSERT_EQ(q.params().names(), QStringList{QStringLiteral("A")});
+        q.paramByName(QStringLiteral("A")).setAsInteger(7);
+        q.open();
+        EXPECT_EQ(q.field(0).asString(), QStringLiteral("7x"));
+    }
+}
+
+TEST(SqliteConnection, NewFileIsCreated) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ConnectionSettings s;
+    s.driver = QStringLiteral("SQLITE");
+    s.database = dir.filePath(QStringLiteral("new.db"));
+    SDatabase db;
+    db.setConnectionSettings(s);
+    db.execute(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+    EXPECT_TRUE(QFile::exists(s.database));
+}
+
+VARNEL_INSTANTIATE_DB_TEST(SqlConnectionTest);

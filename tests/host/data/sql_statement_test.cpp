@@ -1,0 +1,110 @@
+#include "host/data/sql_dialect.h"
+#include "host/data/sql_statement.h"
+
+#include "host/runtime/exception.h"
+
+#include <gtest/gtest.h>
+
+using namespace varnel;
+
+TEST(SqlParamNames, DistinctNamesInOrderOfFirstOccurrence) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"repeated name is one parameter",
+         "SELECT * FROM NM_PERIO WHERE FEC_DESD <= :PDT_FEC_PROC AND FEC_HAST >= :PDT_FEC_PROC AND "
+         "COD_EMPR = :PSM_COD_EMPR",
+         {"PDT_FEC_PROC", "PSM_COD_EMPR"}},
+        {"repeat in another letter case", "x = :pcodasig or y = :PCODASIG", {"pcodasig"}},
+        {"no blank before the name", "FEC_INIC <=:PFECPROC", {"PFECPROC"}},
+        {"cast is no parameter", "SELECT a::text, :P1 FROM t", {"P1"}},
+        {"quoted text is no parameter", "SELECT ':NOT', 'it''s :NEITHER', :YES FROM t", {"YES"}},
+        {"quoted identifier is no parameter", "SELECT \":NO\" FROM t WHERE a = :A", {"A"}},
+        {"comments hold no parameters", "SELECT 1 -- :C1\n/* :C2 */ WHERE a = :A", {"A"}},
+        {"a lone colon", "SELECT a : b", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sqlParamNames(QString::fromUtf8(c.sql)), c.expected);
+    }
+}
+
+TEST(SqlParamNames, PositionalFormKeepsEveryOccurrence) {
+    const auto p =
+        toPositional(QStringLiteral("UPDATE t SET a = :A, s = 'x:y' WHERE b = :B OR c = :a"));
+    EXPECT_EQ(p.sql, QStringLiteral("UPDATE t SET a = ?, s = 'x:y' WHERE b = ? OR c = ?"));
+    EXPECT_EQ(p.occurrences, (QStringList{"A", "B", "a"}));
+}
+
+TEST(DialectSections, KeptOnlyForTheirDriver) {
+    const QString sql =
+        QStringLiteral("SELECT A{IF MSSQL} + {fi}{IF ORA} || {fi}B FROM T{if pg} PGONLY{FI}");
+    struct Case {
+        const char* driver;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"MSSQL", "SELECT A + B FROM T"},      {"ORA", "SELECT A || B FROM T"},
+        {"SQLITE", "SELECT A || B FROM T"}, // takes the Oracle ("||") forms
+        {"PG", "SELECT A || B FROM T PGONLY"}, {"odd", "SELECT A + B FROM T"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        EXPECT_EQ(resolveDialectSections(sql, SqlDialect::forDriver(QString::fromLatin1(c.driver))),
+                  QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(DialectSections, UnbalancedMarkersAreRefused) {
+    const SqlDialect& d = SqlDialect::forDriver(QStringLiteral("SQLITE"));
+    for (const char* sql :
+         {"SELECT 1 {IF ORA} x", "SELECT 1 {fi}", "{IF ORA} a {IF MSSQL} b {fi}"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(resolveDialectSections(QString::fromLatin1(sql), d), Exception);
+    }
+}
+
+TEST(SqlDialect, OneObjectPerDriverName) {
+    struct Case {
+        const char* driver;
+        const char* name;
+        const char* concat;
+        bool assignsLogIds;
+    };
+    const Case cases[] = {
+        {"SQLITE", "SQLITE", "||", true}, {"pg", "PG", "||", true},
+        {"MSSQL", "MSSQL", "+", true},    {"ora", "ORA", "||", false},
+        {"DB2", "MSSQL", "+", true}, // unknown drivers take the SQL Server form
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        const SqlDialect& d = SqlDialect::forDriver(QString::fromLatin1(c.driver));
+        EXPECT_EQ(d.name(), QString::fromLatin1(c.name));
+        EXPECT_EQ(d.concatOperator(), QString::fromLatin1(c.concat));
+        EXPECT_EQ(d.assignsLogIds(), c.assignsLogIds);
+        EXPECT_EQ(&d, &SqlDialect::forDriver(QString::fromLatin1(c.name)));
+    }
+    EXPECT_TRUE(SqlDialect::forDriver(QStringLiteral("SQLITE")).sessionStatements().isEmpty());
+    EXPECT_TRUE(SqlDialect::forDriver(QStringLiteral("PG")).sessionStatements().isEmpty());
+}
+
+TEST(SqlDialect, DateTimeBindingAndReadBack) {
+    const TDateTime moment = encodeDate(2024, 2, 29) + encodeTime(13, 5, 9, 0);
+    const SqlDialect& sqlite = SqlDialect::forDriver(QStringLiteral("SQLITE"));
+    EXPECT_EQ(sqlite.bindValue(Variant::fromDate(moment)),
+              QVariant(QStringLiteral("2024-02-29 13:05:09")));
+    EXPECT_DOUBLE_EQ(sqlite.readDateTime(QStringLiteral("2024-02-29 13:05:09")), moment);
+    EXPECT_THROW(sqlite.readDateTime(QStringLiteral("29/02/2024")), ConversionError);
+    // SQLite columns hold whole seconds (the schema checks datetime(c) IS c).
+    EXPECT_EQ(sqlite.bindValue(Variant::fromDate(moment + encodeTime(0, 0, 0, 600))),
+              QVariant(QStringLiteral("2024-02-29 13:05:10")));
+
+    const SqlDialect& pg = SqlDialect::forDriver(QStringLiteral("PG"));
+    const QVariant bound = pg.bindValue(Variant::fromDate(moment));
+    ASSERT_EQ(bound.metaType().id(), QMetaType::QDateTime);
+    EXPECT_EQ(bound.toDateTime().toString(Qt::ISODate), QStringLiteral("2024-02-29T13:05:09Z"));
+    EXPECT_DOUBLE_EQ(pg.readDateTime(QDateTime(QDate(2024, 2, 29), QTime(13, 5, 9))), moment);
+}

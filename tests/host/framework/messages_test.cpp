@@ -1,0 +1,90 @@
+#include "host/framework/error_display.h"
+#include "host/framework/message_dialogs.h"
+#include "host/framework/scripted_messages.h"
+
+#include "host/runtime/exception.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using varnel::MessageAnswer;
+using varnel::MessageKind;
+
+TEST(Messages, QuestionsAnswerFromTheScriptThenNo) {
+    varnel::ScopedScriptedMessages script;
+    script->enqueueAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(varnel::askYesNo(QStringLiteral("Esta seguro de cancelar el proceso?"),
+                                 QStringLiteral("T")));
+    EXPECT_FALSE(varnel::askYesNo(QStringLiteral("Otra vez?"), QStringLiteral("T")));
+    varnel::showInformation(QStringLiteral("Proceso Terminado Exitosamente"));
+    varnel::showMessage(QStringLiteral("Proceso Terminado con Errores"));
+
+    const auto& shown = script->shown();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[0].kind, MessageKind::Question);
+    EXPECT_EQ(shown[0].answer, MessageAnswer::Yes);
+    EXPECT_EQ(shown[0].title, QStringLiteral("T"));
+    EXPECT_EQ(shown[1].answer, MessageAnswer::No);
+    EXPECT_EQ(shown[2].kind, MessageKind::Information);
+    EXPECT_EQ(shown[3].kind, MessageKind::Plain);
+    EXPECT_EQ(shown[3].text, QStringLiteral("Proceso Terminado con Errores"));
+}
+
+TEST(Messages, HandlerErrorsReachTheDisplayAndStopThere) {
+    varnel::ScopedScriptedMessages script;
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"system exception",
+         [] { throw varnel::Exception(QStringLiteral("No ha Asignado una Fecha de Proceso.")); },
+         "No ha Asignado una Fecha de Proceso."},
+        {"standard exception", [] { throw std::runtime_error("fallo en ñandú"); },
+         "fallo en ñandú"},
+        {"anything else", [] { throw 42; }, "Error desconocido"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script->clearShown();
+        EXPECT_FALSE(varnel::guard(c.raise));
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].kind, MessageKind::Error);
+        EXPECT_EQ(script->shown()[0].text, QString::fromUtf8(c.text));
+    }
+    EXPECT_TRUE(varnel::guard([] {}));
+}
+
+TEST(Messages, ErrorOfAClickedButtonIsShownNotPropagated) {
+    varnel::ScopedScriptedMessages script;
+    QPushButton button;
+    varnel::connectHandler(&button, &QPushButton::clicked, &button,
+                           [] { throw varnel::Exception(QStringLiteral("Mal")); });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(script->texts(), QStringList{QStringLiteral("Mal")});
+}
+
+TEST(Messages, WithoutScreenErrorsGoToStandardError) {
+    // The default backend, as the headless host gets it.
+    ASSERT_FALSE(varnel::hasScreen());
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    varnel::showErrorMessage(QStringLiteral("Sin conexión"));
+    varnel::showInformation(QStringLiteral("Listo"));
+    EXPECT_FALSE(varnel::askYesNo(QStringLiteral("Esta seguro de cancelar el proceso?")));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Sin conexión"), std::string::npos);
+    EXPECT_EQ(err.find("Listo"), std::string::npos);
+    EXPECT_NE(out.find("Listo"), std::string::npos);
+    EXPECT_NE(out.find("Esta seguro de cancelar el proceso? [No]"), std::string::npos);
+}
+
+} // namespace
