@@ -1,15 +1,13 @@
 #pragma once
 
 #include "dataset.h"
+#include "remote_connection.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 namespace varnel {
-
-class AppServer;
-class RemoteConnection;
 
 // The host's client dataset: its rows come from a provider of the remote data module reached
 // through a RemoteConnection; a posted row is stored in the provider's main table at once and

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "dataset.h"
+#include "database.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 namespace varnel {
-
-class SDatabase;
 
 // A direct query (SQuery) on an SDatabase: SQL lines with colon parameters and dialect
 // sections, resolved for the connection's driver before each run.

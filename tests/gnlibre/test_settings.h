@@ -29,22 +29,11 @@ inline FormatSettings spanishSettings() {
 }
 
 inline FormatSettings englishSettings() {
-    FormatSettings fs = spanishSettings();
+    FormatSettings fs = FormatSettings::invariant();
     fs.shortDateFormat = QStringLiteral("m/d/yyyy");
     fs.longDateFormat = QStringLiteral("dddd, mmmm d, yyyy");
     fs.shortTimeFormat = QStringLiteral("h:nn ampm");
     fs.longTimeFormat = QStringLiteral("h:nn:ss ampm");
-    fs.timeAMString = QStringLiteral("AM");
-    fs.timePMString = QStringLiteral("PM");
-    fs.decimalSeparator = u'.';
-    fs.thousandSeparator = u',';
-    fs.shortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    fs.longMonthNames = {"January", "February", "March",     "April",   "May",      "June",
-                         "July",    "August",   "September", "October", "November", "December"};
-    fs.shortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    fs.longDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                       "Thursday", "Friday", "Saturday"};
     return fs;
 }
 

@@ -3,28 +3,15 @@
 #include "resources/schema_installer.h"
 
 #include "host/runtime/exception.h"
-#include "tests/support/db_context.h"
+#include "tests/resources/schema_fixture.h"
 
 #include <QVariant>
 
 namespace varnel {
 namespace {
 
-class DatabaseSetupTest : public test::DbTest {
+class DatabaseSetupTest : public test::SchemaDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_db = ctx().db();
-        m_tables = int(schemaTables(ctx().driver()).size());
-    }
-
-    void TearDown() override {
-        m_db = QSqlDatabase();
-        DbTest::TearDown();
-    }
-
     // A schema with one row of our own to tell an old schema from a new one.
     void installWithMarker() {
         installSchema(m_db, ctx().driver());
@@ -33,8 +20,6 @@ protected:
 
     int markers() { return ctx().scalar(QStringLiteral("SELECT COUNT(*) FROM GN_CORMT")).toInt(); }
 
-    QSqlDatabase m_db;
-    int m_tables = 0;
 };
 
 TEST_P(DatabaseSetupTest, CreatesTheSchemaAndTheDemo) {

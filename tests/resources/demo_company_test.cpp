@@ -6,7 +6,7 @@
 #include "host/data/sql_dialect.h"
 #include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"
-#include "tests/support/db_context.h"
+#include "tests/resources/schema_fixture.h"
 
 #include <QImage>
 #include <QSet>
@@ -21,20 +21,11 @@ using test::Backend;
 
 constexpr int kYear = 2026;
 
-class DemoCompanyTest : public test::DbTest {
+class DemoCompanyTest : public test::SchemaDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_db = ctx().db();
+    void prepare() override {
         installSchema(m_db, ctx().driver());
         m_summary = createDemoCompany(m_db, ctx().driver(), kYear);
-    }
-
-    void TearDown() override {
-        m_db = QSqlDatabase();
-        DbTest::TearDown();
     }
 
     int count(const QString& sql) { return ctx().scalar(sql).toInt(); }
@@ -59,7 +50,6 @@ protected:
         return toQDate(SqlDialect::forDriver(ctx().driver()).readDateTime(value));
     }
 
-    QSqlDatabase m_db;
     DemoSummary m_summary;
 };
 

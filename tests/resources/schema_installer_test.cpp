@@ -3,7 +3,7 @@
 #include "host/data/sql_dialect.h"
 #include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"
-#include "tests/support/db_context.h"
+#include "tests/resources/schema_fixture.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -23,21 +23,8 @@ const QString kInsertNovelty =
                    ":cod_ccos, NULL, NULL, "
                    "0, :obs_erva, 'D', :act_usua, :act_hora, 'A', NULL)");
 
-class SchemaInstallerTest : public test::DbTest {
+class SchemaInstallerTest : public test::SchemaDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_db = ctx().db();
-        m_tables = int(schemaTables(ctx().driver()).size());
-    }
-
-    void TearDown() override {
-        m_db = QSqlDatabase();
-        DbTest::TearDown();
-    }
-
     QVariant date(int y, int m, int d) {
         return SqlDialect::forDriver(ctx().driver()).bindDateTime(encodeDate(y, m, d));
     }
@@ -73,8 +60,6 @@ protected:
         return values;
     }
 
-    QSqlDatabase m_db;
-    int m_tables = 0;
 };
 
 TEST_P(SchemaInstallerTest, InstallsEveryTableWithTheBindingColumnOrder) {
