@@ -15,6 +15,7 @@ fi
 run=()
 if [[ $(id -u) -eq 0 ]]; then
   run=(runuser -u postgres --)
+  cd /
 fi
 
 case "$action" in
@@ -22,7 +23,9 @@ start)
   port=$3
   if [[ ! -f "$dir/PG_VERSION" ]]; then
     mkdir -p "$dir"
-    [[ $(id -u) -eq 0 ]] && chown postgres "$dir"
+    if [[ $(id -u) -eq 0 ]]; then
+      chown postgres "$dir"
+    fi
     "${run[@]}" "$bindir/initdb" -D "$dir" -U varnel --auth=trust -E UTF8 --locale=C.UTF-8 >/dev/null
   fi
   "${run[@]}" "$bindir/pg_ctl" -D "$dir" -w -l "$dir/server.log" \

@@ -8,12 +8,12 @@ build=${VARNEL_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
-pgdir=$build/pg
+# The cluster lives outside the checkout: the server's own account must reach its folder.
+pgdir=$(mktemp -d "${TMPDIR:-/tmp}/varnel-pg.XXXXXX")
 port=${VARNEL_TEST_PG_PORT:-54329}
-"$root/scripts/pg-cluster.sh" stop "$pgdir"
+trap '"$root/scripts/pg-cluster.sh" stop "$pgdir"; rm -rf "$pgdir"' EXIT
 export VARNEL_TEST_PG
 VARNEL_TEST_PG=$("$root/scripts/pg-cluster.sh" start "$pgdir" "$port")
-trap '"$root/scripts/pg-cluster.sh" stop "$pgdir"' EXIT
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 300
