@@ -9,8 +9,7 @@ TDtmGnLibre* gInstance = nullptr;
 }
 
 TDtmGnLibre::TDtmGnLibre(QObject* owner)
-    : QObject(owner)
-{
+    : QObject(owner) {
     // Callers reach the module through the one instance; a second one would split its state.
     if (gInstance)
         throw Exception(QStringLiteral("DtmGnLibre ya existe"), ErrorKind::InvalidOperation);
@@ -18,14 +17,12 @@ TDtmGnLibre::TDtmGnLibre(QObject* owner)
     gInstance = this;
 }
 
-TDtmGnLibre::~TDtmGnLibre()
-{
+TDtmGnLibre::~TDtmGnLibre() {
     if (gInstance == this)
         gInstance = nullptr;
 }
 
-TDtmGnLibre* TDtmGnLibre::instance()
-{
+TDtmGnLibre* TDtmGnLibre::instance() {
     return gInstance;
 }
 

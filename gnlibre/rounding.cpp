@@ -1,6 +1,5 @@
 #include "gnlibre/rounding.h"
 
-#include "host/runtime/format_settings.h"
 #include "gnlibre/number_format.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/format_settings.h"

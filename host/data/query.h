@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dataset.h"
 #include "database.h"
+#include "dataset.h"
 
 #include <QPointer>
 #include <QString>

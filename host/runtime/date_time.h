@@ -11,8 +11,8 @@ namespace varnel {
 // Days since 1899-12-30 00:00; the fraction is the time of day. Proleptic Gregorian, years 1..9999.
 using TDateTime = double;
 
-constexpr TDateTime kMinDateTime = -693593.0;          // 0001-01-01
-constexpr TDateTime kMaxDateTime = 2958465.99999999;   // 9999-12-31 23:59:59.999
+constexpr TDateTime kMinDateTime = -693593.0;        // 0001-01-01
+constexpr TDateTime kMaxDateTime = 2958465.99999999; // 9999-12-31 23:59:59.999
 
 struct DateParts {
     int year = 0, month = 0, day = 0;
@@ -52,7 +52,7 @@ TDateTime today();
 
 QDate toQDate(TDateTime value);
 TDateTime fromQDate(const QDate& date); // throws ConversionError on an invalid date
-QDateTime toQDateTime(TDateTime value);  // local time, no time zone conversion
+QDateTime toQDateTime(TDateTime value); // local time, no time zone conversion
 TDateTime fromQDateTime(const QDateTime& dateTime);
 
 // SQLite's canonical "YYYY-MM-DD HH:MM:SS" (".SSS" is added only when there are milliseconds);

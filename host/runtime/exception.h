@@ -41,17 +41,20 @@ private:
 
 class ConversionError : public Exception {
 public:
-    explicit ConversionError(QString message) : Exception(std::move(message), ErrorKind::Conversion) {}
+    explicit ConversionError(QString message)
+        : Exception(std::move(message), ErrorKind::Conversion) {}
 };
 
 class DateEncodingError : public Exception {
 public:
-    explicit DateEncodingError(QString message) : Exception(std::move(message), ErrorKind::DateEncoding) {}
+    explicit DateEncodingError(QString message)
+        : Exception(std::move(message), ErrorKind::DateEncoding) {}
 };
 
 class DatabaseError : public Exception {
 public:
-    explicit DatabaseError(QString message) : Exception(std::move(message), ErrorKind::Database) {}
+    explicit DatabaseError(QString message)
+        : Exception(std::move(message), ErrorKind::Database) {}
 };
 
 } // namespace varnel

@@ -38,7 +38,8 @@ struct FormatSettings {
     static FormatSettings invariant();
 };
 
-// The process-wide settings: from VARNEL_LOCALE when set (es_CO, en_US ...), else QLocale::system().
+// The process-wide settings: from VARNEL_LOCALE when set (es_CO, en_US ...), else
+// QLocale::system().
 const FormatSettings& formatSettings();
 void setFormatSettings(const FormatSettings& settings);
 // Re-reads VARNEL_LOCALE / the system locale (tests switch locales with it).
@@ -49,12 +50,14 @@ void resetFormatSettings();
 // digits, the year two or four (two read in the twoDigitYearCenturyWindow around today); day and
 // month alone take the current year; only dateSeparator separates; blanks around are ignored.
 TDateTime strToDate(const QString& text, const FormatSettings& fs = formatSettings());
-std::optional<TDateTime> tryStrToDate(const QString& text, const FormatSettings& fs = formatSettings());
+std::optional<TDateTime> tryStrToDate(const QString& text,
+                                      const FormatSettings& fs = formatSettings());
 // A date with an optional time (h:n[:s[.z]] with an optional AM/PM marker), or a time alone (day
 // 0), as the classic does. The marker is timeAMString/timePMString or AM/PM, in any case, with
 // blanks and dots ignored ("p. m.", "PM", "pm"). Milliseconds follow "." or the decimal separator.
 TDateTime strToDateTime(const QString& text, const FormatSettings& fs = formatSettings());
-std::optional<TDateTime> tryStrToDateTime(const QString& text, const FormatSettings& fs = formatSettings());
+std::optional<TDateTime> tryStrToDateTime(const QString& text,
+                                          const FormatSettings& fs = formatSettings());
 
 QString dateToStr(TDateTime value, const FormatSettings& fs = formatSettings());
 // The date, then the long time format when the value has a time of day.
@@ -69,7 +72,8 @@ QString formatDateTime(const QString& format, TDateTime value,
 
 // Numbers with the regional decimal separator and no thousands separators; blanks around ignored.
 double strToFloat(const QString& text, const FormatSettings& fs = formatSettings());
-std::optional<double> tryStrToFloat(const QString& text, const FormatSettings& fs = formatSettings());
+std::optional<double> tryStrToFloat(const QString& text,
+                                    const FormatSettings& fs = formatSettings());
 long double strToExtended(const QString& text, const FormatSettings& fs = formatSettings());
 std::optional<long double> tryStrToExtended(const QString& text,
                                             const FormatSettings& fs = formatSettings());

@@ -12,10 +12,23 @@
 namespace varnel {
 
 enum class VarType {
-    Empty, Null,
-    Int8, Int16, Int32, Int64,
-    UInt8, UInt16, UInt32, UInt64,
-    Single, Double, Currency, Date, Boolean, String, Array,
+    Empty,
+    Null,
+    Int8,
+    Int16,
+    Int32,
+    Int64,
+    UInt8,
+    UInt16,
+    UInt32,
+    UInt64,
+    Single,
+    Double,
+    Currency,
+    Date,
+    Boolean,
+    String,
+    Array,
 };
 
 // A tagged value that converts between kinds and compares by value. Conversions that cannot
@@ -40,12 +53,9 @@ public:
     // The 64-bit integer type that int64_t / uint64_t is not (qint64 is long long, int64_t is
     // long on Linux), so that Variant(qint64(5)) is not ambiguous.
     template <typename T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) == 8 &&
-                 !std::is_same_v<T, int64_t> && !std::is_same_v<T, uint64_t>)
-    Variant(T v)
-        : Variant(static_cast<std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t>>(v))
-    {
-    }
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) == 8 &&
+             !std::is_same_v<T, int64_t> && !std::is_same_v<T, uint64_t>) Variant(T v)
+        : Variant(static_cast<std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t>>(v)) {}
 
     static Variant null();
     static Variant fromDate(TDateTime v);
@@ -55,7 +65,7 @@ public:
     bool isEmpty() const { return m_type == VarType::Empty; }
     bool isNull() const { return m_type == VarType::Null; }
     bool isEmptyOrNull() const { return isEmpty() || isNull(); }
-    bool isNumeric() const;  // integer, floating, currency
+    bool isNumeric() const; // integer, floating, currency
     bool isInteger() const;
     bool isString() const { return m_type == VarType::String; }
     bool isArray() const { return m_type == VarType::Array; }
@@ -89,7 +99,8 @@ public:
 private:
     friend struct VariantAccess; // variant.cpp's helpers
     VarType m_type = VarType::Empty;
-    std::variant<std::monostate, int64_t, uint64_t, double, bool, QString, std::vector<Variant>> m_value;
+    std::variant<std::monostate, int64_t, uint64_t, double, bool, QString, std::vector<Variant>>
+        m_value;
 };
 
 QString varTypeName(VarType type);

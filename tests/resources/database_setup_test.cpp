@@ -19,7 +19,6 @@ protected:
     }
 
     int markers() { return ctx().scalar(QStringLiteral("SELECT COUNT(*) FROM GN_CORMT")).toInt(); }
-
 };
 
 TEST_P(DatabaseSetupTest, CreatesTheSchemaAndTheDemo) {

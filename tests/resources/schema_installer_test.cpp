@@ -59,7 +59,6 @@ protected:
             values.append(q.value(0).toLongLong());
         return values;
     }
-
 };
 
 TEST_P(SchemaInstallerTest, InstallsEveryTableWithTheBindingColumnOrder) {
