@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/data/grid_columns.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,15 +18,6 @@ class SQuery;
 
 // A growable array of texts; element 0 is the first word.
 using TArrayPalabras = QStringList;
-
-// The columns of a data grid, each showing one field. The library cannot see the window
-// layer, so a grid implements this to be searched by NumeroColumna.
-class DataGridColumns {
-public:
-    virtual ~DataGridColumns() = default;
-    virtual int columnCount() const = 0;
-    virtual QString columnFieldName(int index) const = 0; // index 0 .. columnCount()-1
-};
 
 // Helpers on SQL text, word lists, datasets and grids. None keeps state between calls.
 class GnSqlText {

@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace varnel {
 
 namespace setup {
@@ -179,8 +181,12 @@ int install(QSqlDatabase& db, const SqlDialect& dialect) {
 
 int drop(QSqlDatabase& db, const SqlDialect& dialect) {
     const int existing = int(existingTables(db, dialect).size());
-    const QList<SchemaObject> objects = createdObjects(statementsOf(dialect.kind()));
-    // Reverse order: what was made last may depend on what came before it.
+    QList<SchemaObject> objects = createdObjects(statementsOf(dialect.kind()));
+    // Tables go before the functions and sequences their triggers use, so that no drop has to
+    // cascade (PostgreSQL would print a notice for each); otherwise the reverse of creation.
+    std::stable_partition(objects.begin(), objects.end(), [](const SchemaObject& object) {
+        return object.type != SchemaObject::Type::Table;
+    });
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         const QString sql = dropStatement(dialect.kind(), *it);
         if (!sql.isEmpty())

@@ -124,7 +124,7 @@ DataPacket DataServer::applyUpdate(const QString& providerName, const RowUpdate&
                 .arg(providerName),
             ErrorKind::InvalidOperation);
     StatementRunner runner(database(), dialect(), &m_statementCount);
-    const QStringList columns = tableColumns(runner.database(), def.mainTable);
+    const QStringList columns = m_tableColumns.of(runner, def.mainTable);
     return writeRow(runner, def.mainTable, columns, def.keyFields, update);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app_server.h"
 #include "provider_registry.h"
+#include "row_writer.h"
 #include "sql_dialect.h"
 
 #include <QSqlDatabase>
@@ -45,6 +46,7 @@ private:
     ConnectionSettings m_settings;
     QString m_connectionName;
     uint64_t m_statementCount = 0;
+    TableColumns m_tableColumns;
 };
 
 } // namespace varnel

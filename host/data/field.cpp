@@ -122,7 +122,7 @@ void Field::clear() {
 QString Field::asString() const {
     const Variant v = raw();
     if (v.isEmptyOrNull())
-        return isFixedChar() && m_size > 0 ? QString(m_size, QLatin1Char(' ')) : QString();
+        return {};
     QString text = v.toString();
     if (isFixedChar() && m_size > 0 && text.size() < m_size)
         text = text.leftJustified(m_size, QLatin1Char(' '));

@@ -124,7 +124,7 @@ DataPacket SQuery::writeNow(const RowUpdate& update) {
     SDatabase& db = requireDatabase();
     try {
         StatementRunner runner = db.runner();
-        const QStringList columns = tableColumns(runner.database(), table);
+        const QStringList columns = m_tableColumns.of(runner, table);
         return writeRow(runner, table, columns, m_keyFields, update);
     } catch (const Exception& e) {
         rethrowWithContext(e, errorPrefix());

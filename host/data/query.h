@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "dataset.h"
+#include "row_writer.h"
 
 #include <QPointer>
 #include <QString>
@@ -76,6 +77,7 @@ private:
     QVector<Pending> m_pending;
     int m_rowsAffected = 0;
     QString m_lastApplyError;
+    TableColumns m_tableColumns;
 };
 
 } // namespace varnel

@@ -49,12 +49,32 @@ AppServer& RemoteConnection::appServer() {
     return *m_server;
 }
 
+namespace {
+
+// The server's methods answer failure instead of raising it; so does reaching the server.
+template <typename Call>
+int callServer(RemoteConnection& connection, QString& errorText, Call call) {
+    AppServer* server = nullptr;
+    try {
+        server = &connection.appServer();
+    } catch (const Exception& e) {
+        errorText = e.message();
+        return 1;
+    }
+    return call(*server);
+}
+
+} // namespace
+
 int RemoteConnection::EjecutarSql(Variant& data, Variant& ownerData, QString& errorText) {
-    return appServer().EjecutarSql(data, ownerData, errorText);
+    return callServer(*this, errorText, [&](AppServer& server) {
+        return server.EjecutarSql(data, ownerData, errorText);
+    });
 }
 
 int RemoteConnection::DiviPol(Variant& codes, Variant& names, QString& errorText) {
-    return appServer().DiviPol(codes, names, errorText);
+    return callServer(*this, errorText,
+                      [&](AppServer& server) { return server.DiviPol(codes, names, errorText); });
 }
 
 } // namespace varnel

@@ -37,7 +37,8 @@ public:
     // The server reached; connects first when needed.
     AppServer& appServer();
 
-    // The server's methods, called by name.
+    // The server's methods, called by name. They never throw: a failure, connecting included,
+    // answers 1 with the message in errorText.
     int EjecutarSql(Variant& data, Variant& ownerData, QString& errorText);
     int DiviPol(Variant& codes, Variant& names, QString& errorText);
 

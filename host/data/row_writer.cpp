@@ -4,8 +4,11 @@
 
 #include "host/runtime/exception.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace varnel {
 
@@ -104,17 +107,44 @@ DataPacket runOnOneRow(StatementRunner& runner, const QString& sql, const QVecto
     }
 }
 
+// Rows changed on this SQLite connection so far, triggers included; -1 on other databases.
+qint64 sqliteTotalChanges(const StatementRunner& runner) {
+    if (runner.dialect().kind() != SqlDialect::Kind::Sqlite)
+        return -1;
+    const QVariant handle = runner.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return -1;
+    sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
+    return raw ? sqlite3_total_changes64(raw) : -1;
+}
+
+DataPacket rereadByKey(StatementRunner& runner, const QString& table, const QStringList& columns,
+                       const QStringList& keyFields, const RowUpdate& update) {
+    const Where w = keyWhere(runner, table, columns, keyFields, update, true);
+    QSqlQuery reread =
+        runner.runBound(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, w.text), w.values);
+    return runner.readAll(reread);
+}
+
 } // namespace
 
-QStringList tableColumns(QSqlDatabase db, const QString& table) {
+QStringList tableColumns(StatementRunner& runner, const QString& table) {
     if (!isSqlIdentifier(table))
         throw Exception(QStringLiteral("'%1' no es un nombre de tabla válido").arg(table));
-    // Unquoted names fold to lower case on PostgreSQL and to upper case on Oracle.
-    QSqlRecord rec = db.record(table);
-    if (rec.isEmpty())
-        rec = db.record(table.toLower());
-    if (rec.isEmpty())
-        rec = db.record(table.toUpper());
+    // Unquoted names fold to lower case on PostgreSQL and to upper case on Oracle: that
+    // spelling is asked first.
+    QStringList spellings{table, table.toLower(), table.toUpper()};
+    if (runner.dialect().kind() == SqlDialect::Kind::Postgres)
+        spellings.move(1, 0);
+    else if (runner.dialect().kind() == SqlDialect::Kind::Oracle)
+        spellings.move(2, 0);
+    spellings.removeDuplicates();
+    QSqlRecord rec;
+    for (const QString& name : spellings) {
+        rec = runner.tableRecord(name);
+        if (!rec.isEmpty())
+            break;
+    }
     if (rec.isEmpty())
         throw DatabaseError(QStringLiteral("No existe la tabla %1").arg(table));
     QStringList columns;
@@ -122,6 +152,19 @@ QStringList tableColumns(QSqlDatabase db, const QString& table) {
         if (isSqlIdentifier(rec.fieldName(i)))
             columns << rec.fieldName(i);
     return columns;
+}
+
+const QStringList& TableColumns::of(StatementRunner& runner, const QString& table) {
+    const QString connection = runner.database().connectionName();
+    if (connection != m_connection) { // a new login may see another database
+        m_columns.clear();
+        m_connection = connection;
+    }
+    const QString key = table.toUpper();
+    auto it = m_columns.find(key);
+    if (it == m_columns.end())
+        it = m_columns.insert(key, tableColumns(runner, table));
+    return *it;
 }
 
 DataPacket writeRow(StatementRunner& runner, const QString& table, const QStringList& columns,
@@ -156,6 +199,7 @@ DataPacket writeRow(StatementRunner& runner, const QString& table, const QString
         values.append(dialect.bindValue(v, update.fieldTypes[i]));
     }
 
+    const qint64 changesBefore = sqliteTotalChanges(runner);
     DataPacket stored;
     if (update.kind == RowUpdate::Kind::Insert) {
         QString sql;
@@ -186,14 +230,23 @@ DataPacket writeRow(StatementRunner& runner, const QString& table, const QString
                              values + w.values, table);
     }
 
-    if (dialect.supportsReturning())
+    if (!dialect.supportsReturning())
+        return keyFields.isEmpty() ? DataPacket{}
+                                   : rereadByKey(runner, table, columns, keyFields, update);
+    // SQLite's RETURNING shows the row before its AFTER triggers ran (the one that numbers
+    // rmt_nove, say): when they changed rows too, the stored row is read again by its key.
+    const bool changedByTriggers =
+        changesBefore >= 0 && sqliteTotalChanges(runner) - changesBefore > 1;
+    if (!changedByTriggers || keyFields.isEmpty())
         return stored;
-    if (keyFields.isEmpty())
-        return {};
-    const Where w = keyWhere(runner, table, columns, keyFields, update, true);
-    QSqlQuery reread =
-        runner.runBound(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, w.text), w.values);
-    return runner.readAll(reread);
+    try {
+        DataPacket again = rereadByKey(runner, table, columns, keyFields, update);
+        if (again.rows.size() == 1)
+            return again;
+    } catch (const Exception&) {
+        // The row is stored: a failed re-read must not report the post as failed.
+    }
+    return stored;
 }
 
 } // namespace varnel

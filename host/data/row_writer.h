@@ -3,6 +3,7 @@
 #include "data_packet.h"
 #include "statement_runner.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +11,17 @@ namespace varnel {
 
 // The column names of a table as the database spells them. Throws DatabaseError when the
 // table does not exist; Exception when the name is no plain identifier.
-QStringList tableColumns(QSqlDatabase db, const QString& table);
+QStringList tableColumns(StatementRunner& runner, const QString& table);
+
+// The column names of the tables rows are written to, read once per table and connection.
+class TableColumns {
+public:
+    const QStringList& of(StatementRunner& runner, const QString& table);
+
+private:
+    QString m_connection;
+    QHash<QString, QStringList> m_columns; // by table name in upper case
+};
 
 // Stores one posted row in `table`: an insert of the assigned columns, or an update/deletion
 // of the one row whose key fields hold the row's old values. Answers the stored row (empty

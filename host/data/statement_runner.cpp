@@ -158,15 +158,26 @@ ColumnInfo fromMetaType(const QSqlField& f) {
     return c;
 }
 
-// An expression column takes the kind its values have.
-FieldType inferType(const DataPacket& packet, int col) {
+// SQLite's form of a date-time column value, "YYYY-MM-DD HH:MM:SS".
+bool isSqliteDateTimeText(const Variant& v) {
+    if (!v.isString())
+        return false;
+    const QString text = v.toString();
+    return text.size() == 19 && tryFromSqliteText(text).has_value();
+}
+
+// An expression column takes the kind its values have. On SQLite an expression over date-time
+// columns (MIN, MAX) gives their text, which is read as the date-time that other servers give.
+FieldType inferType(const DataPacket& packet, int col, bool sqlite) {
     FieldType type = FieldType::Unknown;
     for (const auto& row : packet.rows) {
         const Variant& v = row[col];
         if (v.isEmptyOrNull())
             continue;
         FieldType t = FieldType::String;
-        if (v.isInteger())
+        if (sqlite && isSqliteDateTimeText(v))
+            t = FieldType::DateTime;
+        else if (v.isInteger())
             t = v.type() == VarType::Int64 || v.type() == VarType::UInt64 ? FieldType::LargeInt
                                                                           : FieldType::Integer;
         else if (v.isNumeric())
@@ -242,6 +253,12 @@ QSqlQuery StatementRunner::runPlain(const QString& sql) {
     return query;
 }
 
+QSqlRecord StatementRunner::tableRecord(const QString& table) {
+    if (m_counter)
+        ++*m_counter;
+    return m_db.record(table);
+}
+
 QVector<ColumnInfo> StatementRunner::describe(QSqlQuery& query) const {
     const QSqlRecord rec = query.record();
     QVector<ColumnInfo> columns;
@@ -285,9 +302,17 @@ DataPacket StatementRunner::readAll(QSqlQuery& query) const {
         }
         packet.rows.append(std::move(row));
     }
-    for (int i = 0; i < n; ++i)
-        if (packet.columns[i].type == FieldType::Unknown)
-            packet.columns[i].type = inferType(packet, i);
+    const bool sqlite = m_dialect.kind() == SqlDialect::Kind::Sqlite;
+    for (int i = 0; i < n; ++i) {
+        if (packet.columns[i].type != FieldType::Unknown)
+            continue;
+        packet.columns[i].type = inferType(packet, i, sqlite);
+        if (packet.columns[i].type != FieldType::DateTime)
+            continue;
+        for (auto& row : packet.rows)
+            if (!row[i].isEmptyOrNull())
+                row[i] = Variant::fromDate(fromSqliteText(row[i].toString()));
+    }
     return packet;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +32,9 @@ public:
     QSqlQuery runBound(const QString& sql, const QVector<QVariant>& values);
     // Runs text without parameters.
     QSqlQuery runPlain(const QString& sql);
+
+    // A table's columns as the driver reads them from the catalogue; counted as a statement.
+    QSqlRecord tableRecord(const QString& table);
 
     // All rows of a query that returns rows (none for one that does not).
     DataPacket readAll(QSqlQuery& query) const;

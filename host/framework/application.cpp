@@ -21,7 +21,7 @@ void Application::setTitle(const QString& title) {
     m_title = ownedCopy(title);
     if (QCoreApplication::instance())
         QCoreApplication::setApplicationName(m_title);
-    emit titleChanged(title);
+    emit titleChanged(m_title);
 }
 
 void Application::setTag(int tag) {

@@ -108,26 +108,31 @@ QStringList ScriptedMessages::texts() const {
 }
 
 MessageAnswer ScreenMessages::show(MessageKind kind, const QString& title, const QString& text) {
-    QWidget* parent = QApplication::activeWindow();
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (kind) {
     case MessageKind::Information:
-        QMessageBox::information(parent, title, text, QMessageBox::Ok);
-        return MessageAnswer::Ok;
-    case MessageKind::Plain: {
-        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
-        box.exec();
-        return MessageAnswer::Ok;
-    }
+        icon = QMessageBox::Information;
+        break;
+    case MessageKind::Plain:
+        break;
     case MessageKind::Question:
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes
-                   ? MessageAnswer::Yes
-                   : MessageAnswer::No;
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
     case MessageKind::Error:
-        QMessageBox::critical(parent, title, text, QMessageBox::Ok);
-        return MessageAnswer::Ok;
+        icon = QMessageBox::Critical;
+        break;
     }
-    return MessageAnswer::Ok;
+    QMessageBox box(icon, title, text, buttons, QApplication::activeWindow());
+    // Messages carry what the user typed and markup meant for reports: show them as written.
+    box.setTextFormat(Qt::PlainText);
+    if (kind == MessageKind::Question)
+        box.setDefaultButton(QMessageBox::No);
+    const int chosen = box.exec();
+    if (kind != MessageKind::Question)
+        return MessageAnswer::Ok;
+    return chosen == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
 ScopedScriptedMessages::ScopedScriptedMessages(bool echo) {

@@ -46,16 +46,21 @@ struct Stamp {
     int64_t msec; // 0 .. kMsecsPerDay - 1
 };
 
-Stamp toStamp(TDateTime value) {
+std::optional<Stamp> tryStamp(TDateTime value) {
     if (!std::isfinite(value) || value <= double(kMinDay - 1) || value >= double(kMaxDay + 1))
-        throw ConversionError(QStringLiteral("Date value %1 is out of range (years 1 to 9999)")
-                                  .arg(value, 0, 'g', 17));
+        return std::nullopt;
     const int64_t total = std::llround(value * double(kMsecsPerDay));
     const Stamp stamp{total / kMsecsPerDay, std::abs(total % kMsecsPerDay)};
     if (stamp.day < kMinDay || stamp.day > kMaxDay)
-        throw ConversionError(QStringLiteral("Date value %1 is out of range (years 1 to 9999)")
-                                  .arg(value, 0, 'g', 17));
+        return std::nullopt;
     return stamp;
+}
+
+Stamp toStamp(TDateTime value) {
+    if (const auto stamp = tryStamp(value))
+        return *stamp;
+    throw ConversionError(
+        QStringLiteral("Date value %1 is out of range (years 1 to 9999)").arg(value, 0, 'g', 17));
 }
 
 TDateTime fromParts(int64_t day, int64_t msec) {
@@ -131,6 +136,10 @@ TDateTime composeDateTime(TDateTime date, TDateTime time) {
     return fromParts(d.day, t.msec);
 }
 
+bool isDateTimeInRange(TDateTime value) {
+    return tryStamp(value).has_value();
+}
+
 DateParts decodeDate(TDateTime value) {
     return civilFromDays(toStamp(value).day - kEpochShift);
 }
@@ -182,7 +191,9 @@ QDateTime toQDateTime(TDateTime value) {
 }
 
 TDateTime fromQDateTime(const QDateTime& dateTime) {
-    if (!dateTime.isValid())
+    // A local time skipped by a daylight-saving change is no valid QDateTime, yet it still
+    // carries the wall-clock date and time, which is all this conversion takes.
+    if (!dateTime.date().isValid() || !dateTime.time().isValid())
         throw ConversionError(QStringLiteral("Invalid date and time"));
     const TDateTime date = fromQDate(dateTime.date());
     return fromParts(int64_t(date), dateTime.time().msecsSinceStartOfDay());

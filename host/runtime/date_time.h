@@ -39,6 +39,7 @@ std::optional<TDateTime> tryEncodeDateTime(int year, int month, int day, int hou
 TDateTime composeDateTime(TDateTime date, TDateTime time);
 
 // Decoding rounds to the nearest millisecond; throws ConversionError outside years 1..9999.
+bool isDateTimeInRange(TDateTime value); // whether decoding succeeds
 DateParts decodeDate(TDateTime value);
 TimeParts decodeTime(TDateTime value);
 
@@ -52,8 +53,10 @@ TDateTime today();
 
 QDate toQDate(TDateTime value);
 TDateTime fromQDate(const QDate& date); // throws ConversionError on an invalid date
-QDateTime toQDateTime(TDateTime value); // local time, no time zone conversion
-TDateTime fromQDateTime(const QDateTime& dateTime);
+// Local time, no time zone conversion. A wall-clock time that a daylight-saving change skips
+// gives a QDateTime that is not valid but keeps date() and time(); fromQDateTime takes it back.
+QDateTime toQDateTime(TDateTime value);
+TDateTime fromQDateTime(const QDateTime& dateTime); // the wall clock; throws ConversionError
 
 // SQLite's canonical "YYYY-MM-DD HH:MM:SS" (".SSS" is added only when there are milliseconds);
 // parsing also takes "YYYY-MM-DD" alone, "YYYY-MM-DD HH:MM", a "T" between date and time and

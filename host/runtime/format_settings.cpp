@@ -141,9 +141,20 @@ QString translateQtPattern(const QString& qt, PatternKind kind, QChar dateSep, Q
             case u'z':
                 token = QStringLiteral("zzz");
                 break;
-            case u't':
-                continue; // the time zone: the system shows none (the blank before it is trimmed
-                          // below)
+            case u't': {
+                // The system shows no time zone: drop it with the blanks before it and the
+                // brackets around it ("H:mm:ss (t)").
+                flushLiteral();
+                const bool bracketed = (out.endsWith(u'(') && i < n && qt.at(i) == u')') ||
+                                       (out.endsWith(u'[') && i < n && qt.at(i) == u']');
+                if (bracketed) {
+                    out.chop(1);
+                    ++i;
+                }
+                while (out.endsWith(u' '))
+                    out.chop(1);
+                continue;
+            }
             default:
                 literal += QString(k, c);
                 continue;

@@ -396,8 +396,12 @@ TDateTime Variant::toDateTime() const {
         if (const auto d = tryStrToDateTime(std::get<QString>(m_value)))
             return *d;
         castError(m_type, "Date");
-    default:
-        return toDouble();
+    default: {
+        const double value = toDouble();
+        if (!isDateTimeInRange(value))
+            overflowError(m_type, "Date");
+        return value;
+    }
     }
 }
 

@@ -79,9 +79,10 @@ public:
     double toDouble() const;
     long double toExtended() const;
     double toCurrency() const;
-    TDateTime toDateTime() const; // a text reads with the regional date-time format
-    bool toBool() const;          // numbers: non-zero; texts "True"/"False" or numbers
-    QString toString() const;     // numbers with the regional decimal separator
+    // A text reads with the regional date-time format; a number outside years 1..9999 throws.
+    TDateTime toDateTime() const;
+    bool toBool() const;      // numbers: non-zero; texts "True"/"False" or numbers
+    QString toString() const; // numbers with the regional decimal separator
 
     const std::vector<Variant>& array() const; // throws unless an array
     int size() const;                          // array length, else 0

@@ -374,8 +374,16 @@ QList<Teacher> buildTeachers(const SchoolYear& school) {
     dayContract(7).start =
         QDate(school.year, 3, 16); // joins mid-month; the timetable began in February
     dayContract(8).category = kCategoryWithoutValue;
-    for (Line& line : dayContract(9).lines) // Saturday classes in a Monday-to-Friday calendar
+    // The situations below hold over the whole school year, so that a run in any of its months
+    // meets them.
+    const auto wholeYear = [&](Line& line) {
+        line.from = school.start;
+        line.to = school.end;
+    };
+    for (Line& line : dayContract(9).lines) { // Saturday classes in a Monday-to-Friday calendar
         line.weekday = 6;
+        wholeYear(line);
+    }
     // Mathematics of 6th grade on Monday and Thursday: one novelty adds up both lines.
     dayContract(10).lines =
         makeLines(rng, Shift::Day, 3, 120, school,
@@ -387,6 +395,7 @@ QList<Teacher> buildTeachers(const SchoolYear& school) {
                   {fixedLine(QStringLiteral("TEC09"), QStringLiteral("901"), 120, 2, 2, school),
                    fixedLine(QStringLiteral("TEC09"), QStringLiteral("902"), 130, 3, 2, school)});
     dayContract(12).lines[0].percent = 50; // a class shared with another teacher
+    wholeYear(dayContract(12).lines[0]);
     teachers[13].hasEmployeeRow = false;
     // An assignment that ends with the first term.
     dayContract(14).end = school.firstTermEnd;
@@ -397,6 +406,7 @@ QList<Teacher> buildTeachers(const SchoolYear& school) {
     // No intensities: the line counts the weeks (or days) themselves.
     dayContract(15).lines[0].dayHours.reset();
     dayContract(15).lines[0].nightHours.reset();
+    wholeYear(dayContract(15).lines[0]);
     return teachers;
 }
 

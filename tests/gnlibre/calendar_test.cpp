@@ -1,7 +1,7 @@
 #include "gnlibre/calendar.h"
 
 #include "host/runtime/exception.h"
-#include "test_settings.h"
+#include "tests/support/test_settings.h"
 
 #include <gtest/gtest.h>
 

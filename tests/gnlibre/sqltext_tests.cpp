@@ -2,6 +2,7 @@
 
 #include "host/data/client_dataset.h"
 #include "host/data/database.h"
+#include "host/data/grid_columns.h"
 #include "host/data/local_dataset.h"
 #include "host/data/query.h"
 #include "host/data/remote_connection.h"

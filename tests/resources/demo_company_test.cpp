@@ -135,6 +135,51 @@ TEST_P(DemoCompanyTest, HoldsTheSituationsTheProcessMustMeet) {
     EXPECT_EQ(endsBeforeTheYear, 1);
 }
 
+TEST_P(DemoCompanyTest, LineSituationsHoldInEveryMonthOfTheSchoolYear) {
+    // A run may be for any month of the school year; each situation must be met in each.
+    // Regression: the Saturday lines began in July and the 50 % line ended in June.
+    struct Case {
+        const char* name;
+        const char* sql; // %1: the condition that the line overlaps the month
+    };
+    const Case cases[] = {
+        {"Saturday line in a Monday-to-Friday calendar",
+         "SELECT COUNT(*) FROM NM_DDHOD D, NM_CONTR C, NM_GPROT G WHERE D.DIA_SEMA = '6' AND "
+         "C.COD_EMPR = D.COD_EMPR AND C.COD_EMPL = D.COD_EMPL AND C.NRO_CONT = D.NRO_CONT AND "
+         "G.COD_EMPR = C.COD_EMPR AND G.COD_GPRO = C.COD_GPRO AND G.CAL_NORM = 1%1"},
+        {"Saturday line in a calendar that works on Saturdays",
+         "SELECT COUNT(*) FROM NM_DDHOD D, NM_CONTR C, NM_GPROT G WHERE D.DIA_SEMA = '6' AND "
+         "C.COD_EMPR = D.COD_EMPR AND C.COD_EMPL = D.COD_EMPL AND C.NRO_CONT = D.NRO_CONT AND "
+         "G.COD_EMPR = C.COD_EMPR AND G.COD_GPRO = C.COD_GPRO AND G.CAL_NORM = 2%1"},
+        {"line paid at 50 %", "SELECT COUNT(*) FROM NM_DDHOD D WHERE D.POR_CENT = 50%1"},
+        {"line without intensities",
+         "SELECT COUNT(*) FROM NM_DDHOD D WHERE D.INT_DIUR IS NULL AND D.INT_NOCT IS NULL%1"},
+        {"two lines of one subject, concept and cost centre",
+         "SELECT COUNT(*) FROM (SELECT D.COD_EMPL FROM NM_DDHOD D WHERE D.COD_FRAN = 'A'%1 "
+         "GROUP BY D.COD_EMPL, D.NRO_CONT, D.COD_ASIG, D.COD_COGN, D.COD_CCOS "
+         "HAVING COUNT(*) >= 2) X"},
+        {"one subject under two cost centres",
+         "SELECT COUNT(*) FROM (SELECT D.COD_EMPL FROM NM_DDHOD D WHERE D.COD_FRAN = 'A'%1 "
+         "GROUP BY D.COD_EMPL, D.NRO_CONT, D.COD_ASIG, D.COD_COGN "
+         "HAVING COUNT(DISTINCT D.COD_CCOS) >= 2) X"},
+    };
+    const SqlDialect& dialect = SqlDialect::forDriver(ctx().driver());
+    const QString overlaps = QStringLiteral(" AND D.FEC_INIC <= ? AND D.FEC_FINA >= ?");
+    for (int month = 2; month <= 11; ++month) {
+        const QDate first(kYear, month, 1);
+        const QDate last = first.addMonths(1).addDays(-1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(month);
+            const auto counted = rows(
+                QString::fromUtf8(c.sql).arg(overlaps),
+                {dialect.bindDateTime(fromQDate(last)), dialect.bindDateTime(fromQDate(first))});
+            ASSERT_EQ(counted.size(), 1);
+            EXPECT_GE(counted[0][0].toInt(), 1);
+        }
+    }
+}
+
 TEST_P(DemoCompanyTest, SummaryCountsWhatWasWritten) {
     EXPECT_EQ(m_summary.teachers, 40);
     EXPECT_EQ(m_summary.teachers,

@@ -208,6 +208,9 @@ TEST_P(VarnelDbInitTest, CreatesRefusesAndReplaces) {
                                           QStringLiteral("--year"), QStringLiteral("2026")}),
                                     {}, password());
     ASSERT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    // Regression: dropping the trigger functions before their tables made PostgreSQL print
+    // cascade notices on a successful rebuild.
+    EXPECT_EQ(replaced.err, QString());
     EXPECT_TRUE(replaced.out.contains(QStringLiteral("Dropped the %1 payroll tables").arg(tables)))
         << replaced.out.toStdString();
     EXPECT_TRUE(replaced.out.contains(QLatin1String("40 teachers"))) << replaced.out.toStdString();

@@ -5,6 +5,8 @@
 
 #include "host/runtime/exception.h"
 
+#include <utility>
+
 using namespace varnel;
 using namespace varnel::test;
 
@@ -46,6 +48,7 @@ TEST_P(ClientDatasetTest, OpenStandsOnFirstRowAndReadsNullsAsZero) {
     EXPECT_EQ(f("CAN_NOVE").asInteger(), 0);
     EXPECT_EQ(f("FEC_REAL").asDateTime(), 0.0);
     EXPECT_EQ(f("FEC_REAL").asString(), QString());
+    EXPECT_EQ(f("TIP_NOVE").asString(), QString()); // a null fixed-width text is not padded
     qry.next();
     EXPECT_TRUE(qry.eof());
     EXPECT_EQ(qry.fieldByName(QStringLiteral("cod_empl")).asFloat(),
@@ -113,6 +116,70 @@ TEST_P(ClientDatasetTest, PostedAppendAndEditReachTheTable) {
     qry.open();
     ASSERT_TRUE(qry.locate(QStringLiteral("sec_conc"), Variant(int32_t{1})));
     EXPECT_EQ(f("can_nove").asFloat(), 9.0);
+}
+
+// Regression: on SQLite the row showed the 0 it was sent with, not the number stored.
+TEST_P(ClientDatasetTest, AppendedNoveltyShowsTheNumberTheDatabaseGaveIt) {
+    const TDateTime payDay = encodeDate(2024, 3, 31);
+    const QString subsidy = QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE");
+    SClientDataSet nov;
+    nov.setObjectName(QStringLiteral("QryNmNoved"));
+    nov.setRemoteServer(&conn);
+    nov.setProviderName(QStringLiteral("DtsPTestNovedKey"));
+    nov.params().add(QStringLiteral("pcodempr"), FieldType::SmallInt).setAsSmallInt(1);
+    nov.params().add(QStringLiteral("pcodempl"), FieldType::Float).setAsFloat(1001);
+    nov.params()
+        .add(QStringLiteral("pnrocont"), FieldType::String)
+        .setAsString(QStringLiteral("C1"));
+    nov.params().add(QStringLiteral("pcodconc"), FieldType::SmallInt).setAsSmallInt(20);
+    nov.params().add(QStringLiteral("pfecproc"), FieldType::DateTime).setAsDateTime(payDay);
+    nov.params().add(QStringLiteral("pcodccos"), FieldType::SmallInt).setAsSmallInt(5);
+    nov.params().add(QStringLiteral("PCODASIG"), FieldType::String).setAsString(subsidy);
+    const auto n = [&](const char* name) -> Field& {
+        return nov.fieldByName(QString::fromLatin1(name));
+    };
+    const auto appendSubsidy = [&](int secConc) {
+        nov.append();
+        n("cod_empr").setAsInteger(1);
+        n("rmt_nove").setAsInteger(0);
+        n("cod_empl").setAsFloat(1001);
+        n("nro_cont").setAsString(QStringLiteral("C1"));
+        n("cod_conc").setAsInteger(20);
+        n("sec_conc").setAsInteger(secConc);
+        n("fec_pago").setAsDateTime(payDay);
+        n("fec_real").setAsDateTime(payDay);
+        n("tip_nove").setAsString(QStringLiteral("V"));
+        n("can_nove").setAsFloat(3);
+        n("cod_ccos").setAsInteger(5);
+        n("obs_erva").setAsString(subsidy);
+        n("act_hora").setAsDateTime(payDay + 0.5);
+        n("CAS_CONT").setAsInteger(0);
+        nov.post();
+    };
+    nov.open();
+    ASSERT_TRUE(nov.isEmpty());
+    appendSubsidy(1);
+    const QString storedNumber =
+        QStringLiteral("SELECT rmt_nove FROM nm_noved WHERE sec_conc = %1");
+    const int first = ctx().scalar(storedNumber.arg(1)).toInt();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(n("rmt_nove").asInteger(), first);
+    EXPECT_EQ(n("act_usua").asString(), QStringLiteral("SYS     ")); // the stored default
+    EXPECT_TRUE(n("num_cuot").isNull());                             // not set
+
+    nov.edit();
+    n("can_nove").setAsFloat(4);
+    nov.post();
+    EXPECT_EQ(
+        ctx().scalar(QStringLiteral("SELECT can_nove FROM nm_noved WHERE sec_conc = 1")).toDouble(),
+        4.0);
+    appendSubsidy(2);
+    EXPECT_EQ(n("rmt_nove").asInteger(), ctx().scalar(storedNumber.arg(2)).toInt());
+    EXPECT_NE(n("rmt_nove").asInteger(), first);
+
+    nov.close();
+    nov.open();
+    EXPECT_EQ(nov.recordCount(), 2);
 }
 
 TEST_P(ClientDatasetTest, EditingAKeyColumnUpdatesTheRowFoundByTheOldKey) {
@@ -265,13 +332,16 @@ TEST_P(ClientDatasetTest, ServerCountsTheStatementsItSends) {
     qry.locate(QStringLiteral("sec_conc"), Variant(int32_t{1}));
     qry.open(); // already open: nothing sent
     EXPECT_EQ(server.statementCount(), 1u);
-    qry.edit();
-    f("can_nove").setAsFloat(1);
-    qry.post();
-    EXPECT_EQ(server.statementCount(), 2u);
+    // The first post reads the main table's columns from the catalogue; later ones do not.
+    for (const auto& [value, count] : {std::pair{1.0, 3u}, std::pair{2.0, 4u}}) {
+        qry.edit();
+        f("can_nove").setAsFloat(value);
+        qry.post();
+        EXPECT_EQ(server.statementCount(), count);
+    }
     qry.close();
     qry.open();
-    EXPECT_EQ(server.statementCount(), 3u);
+    EXPECT_EQ(server.statementCount(), 5u);
 }
 
 TEST_P(ClientDatasetTest, CalculatedFieldsRunPerRowAfterOpenEvents) {

@@ -35,9 +35,10 @@ TEST_F(SubsidyDays, CreatedOpenAndEmpty) {
     EXPECT_TRUE(cds.isEmpty());
     EXPECT_TRUE(cds.eof());
     EXPECT_EQ(cds.recordCount(), 0);
-    // An empty dataset reads null: 0, day 0 and blanks.
+    // An empty dataset reads null: 0, day 0 and the empty text.
     EXPECT_EQ(cds.fieldByName(QStringLiteral("COD_EMPL")).asFloat(), 0.0);
     EXPECT_EQ(cds.fieldByName(QStringLiteral("FEC_HABI")).asDateTime(), 0.0);
+    EXPECT_EQ(cds.fieldByName(QStringLiteral("NRO_CONT")).asString(), QString());
 }
 
 TEST_F(SubsidyDays, AppendPostCountAndEmpty) {

@@ -4,8 +4,11 @@
 
 #include "host/runtime/exception.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,49 @@ TEST(Messages, ErrorOfAClickedButtonIsShownNotPropagated) {
                            [] { throw varnel::Exception(QStringLiteral("Mal")); });
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(script->texts(), QStringList{QStringLiteral("Mal")});
+}
+
+TEST(Messages, ScreenBoxesShowTheTextAsWrittenWithTheirIconAndButtons) {
+    // A typed value with markup in it must read as typed, not be rendered away.
+    const QString text = QStringLiteral("El valor [<b>x</b>] no es válido para el campo Cargo.");
+    struct Case {
+        const char* name;
+        MessageKind kind;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton press;
+        MessageAnswer answer;
+    };
+    const Case cases[] = {
+        {"information", MessageKind::Information, QMessageBox::Information, QMessageBox::Ok,
+         QMessageBox::Ok, MessageAnswer::Ok},
+        {"plain", MessageKind::Plain, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok,
+         MessageAnswer::Ok},
+        {"question answered yes", MessageKind::Question, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, MessageAnswer::Yes},
+        {"question answered no", MessageKind::Question, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, MessageAnswer::No},
+        {"error", MessageKind::Error, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok,
+         MessageAnswer::Ok},
+    };
+    varnel::ScreenMessages screen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Varnel"));
+            EXPECT_EQ(box->text(), text);
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->icon(), c.icon);
+            EXPECT_EQ(box->standardButtons(), c.buttons);
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(screen.show(c.kind, QStringLiteral("Varnel"), text), c.answer);
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST(Messages, WithoutScreenErrorsGoToStandardError) {

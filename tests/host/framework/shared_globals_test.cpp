@@ -49,7 +49,13 @@ TEST_F(SharedGlobals, HostSeesWhatTheModuleWrote) {
     auto address = symbol<const void* (*)()>("probeApplicationAddress");
     ASSERT_NE(write, nullptr);
     ASSERT_NE(address, nullptr);
+    varnel::application().setTitle(QString());
+    QString signalledTitle; // kept by the host as a listener receives it
+    const auto connection =
+        QObject::connect(&varnel::application(), &varnel::Application::titleChanged,
+                         [&](const QString& title) { signalledTitle = title; });
     write();
+    QObject::disconnect(connection);
     EXPECT_EQ(Ugnproce::gStNombProg, QStringLiteral("VNmDphdn"));
     EXPECT_EQ(Ugnproce::gStParHpv, QStringLiteral("AND desde el módulo"));
     EXPECT_EQ(Ugnproce::gSlParams, (QStringList{"m1", "m2"}));
@@ -65,6 +71,7 @@ TEST_F(SharedGlobals, HostSeesWhatTheModuleWrote) {
     EXPECT_EQ(Ugnproce::gSlParams, (QStringList{"m1", "m2"}));
     EXPECT_EQ(varnel::application().title(), QStringLiteral("Título del módulo"));
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Título del módulo"));
+    EXPECT_EQ(signalledTitle, QStringLiteral("Título del módulo"));
 }
 
 } // namespace

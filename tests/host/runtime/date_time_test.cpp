@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <iomanip>
 
 using namespace varnel;
@@ -262,6 +263,25 @@ TEST(QtConversion, DateTimeExactToTheMillisecond) {
     EXPECT_EQ(fromQDateTime(old), -1.25);
     EXPECT_EQ(toQDateTime(-1.25), old);
     EXPECT_EQ(toQDateTime(-1.25).timeSpec(), Qt::LocalTime);
+}
+
+// Regression: a wall-clock time that daylight saving skips could not come back from Qt.
+TEST(QtConversion, TimeSkippedByDaylightSaving) {
+    const QByteArray saved = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "EST5EDT,M3.2.0,M11.1.0"); // POSIX rule: no time zone database needed
+    tzset();
+    const double v = encodeDateTime(2024, 3, 10, 2, 30, 0, 0);
+    const QDateTime q = toQDateTime(v);
+    EXPECT_EQ(q.date(), QDate(2024, 3, 10));
+    EXPECT_EQ(q.time(), QTime(2, 30));
+    EXPECT_EQ(fromQDateTime(q), v);
+    EXPECT_EQ(fromQDateTime(QDateTime(QDate(2024, 3, 10), QTime(2, 30))), v);
+    if (hadTz)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(QtConversion, InvalidOrOutOfRange) {

@@ -78,6 +78,20 @@ TEST(FromLocale, OtherSeparators) {
     EXPECT_EQ(timeToStr(0.75, fi), QStringLiteral("18.00.00"));
 }
 
+// Regression: a time zone in brackets ("H:mm:ss (t)") left "()" behind in the long time format.
+TEST(FromLocale, TimeZoneFieldLeavesNothingBehind) {
+    for (const char* name : {"es_ES", "ca_ES", "es_CO", "en_US"}) {
+        SCOPED_TRACE(name);
+        const FormatSettings fs = FormatSettings::fromLocale(QLocale(QString::fromLatin1(name)));
+        EXPECT_FALSE(fs.longTimeFormat.contains(u'(') || fs.longTimeFormat.endsWith(u' '))
+            << fs.longTimeFormat.toStdString();
+        const double v = encodeDateTime(2026, 2, 3, 14, 5, 9, 0);
+        EXPECT_EQ(tryStrToDateTime(dateTimeToStr(v, fs), fs), v);
+    }
+    EXPECT_EQ(FormatSettings::fromLocale(QLocale(QStringLiteral("es_ES"))).longTimeFormat,
+              QStringLiteral("h:nn:ss"));
+}
+
 TEST(FromLocale, CLocaleIsInvariant) {
     const FormatSettings c = FormatSettings::fromLocale(QLocale::c());
     const FormatSettings inv = FormatSettings::invariant();

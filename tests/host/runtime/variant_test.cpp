@@ -297,6 +297,20 @@ TEST_F(VariantTest, ToDateTime) {
     EXPECT_THROW(Variant("46378").toDateTime(), ConversionError);
 }
 
+// Regression: numbers outside years 1..9999 passed through as day counts no date can hold.
+TEST_F(VariantTest, ToDateTimeRefusesNumbersOutsideTheDateRange) {
+    EXPECT_EQ(Variant(kMaxDateTime).toDateTime(), kMaxDateTime);
+    EXPECT_EQ(Variant(int64_t(-693593)).toDateTime(), kMinDateTime);
+    EXPECT_EQ(Variant(-693593.5).toDateTime(), -693593.5); // 1 January of year 1 at noon
+    for (const Variant& v :
+         {Variant(1e10), Variant(2958466), Variant(-693594.0), Variant(std::nan("")),
+          Variant(INFINITY), Variant::fromDate(3e6), Variant::fromCurrency(-1e9)})
+        EXPECT_THROW(v.toDateTime(), ConversionError) << varTypeName(v.type()).toStdString();
+    EXPECT_EQ(
+        conversionMessage([] { Variant(1e10).toDateTime(); }),
+        QStringLiteral("Overflow while converting variant of type (Double) into type (Date)"));
+}
+
 TEST_F(VariantTest, ToBool) {
     EXPECT_TRUE(Variant("true").toBool());
     EXPECT_TRUE(Variant("TRUE").toBool());

@@ -1,6 +1,6 @@
-#include "gnlibre/number_format.h"
+#include "host/runtime/number_format.h"
 
-#include "test_settings.h"
+#include "tests/support/test_settings.h"
 
 #include <gtest/gtest.h>
 

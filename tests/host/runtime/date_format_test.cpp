@@ -1,6 +1,6 @@
 #include "host/runtime/format_settings.h"
 
-#include "test_settings.h"
+#include "tests/support/test_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gnlibre/number_format.h"
+#include "host/runtime/number_format.h"
 
 #include <QStringList>
 
