@@ -277,8 +277,25 @@ Variant Dataset::cellValue(int fieldIndex) const {
     case DatasetState::Browse:
         break;
     }
-    const int r = currentRowIndex();
+    const int r = m_readRow >= 0 ? m_readRow : currentRowIndex();
     return r < 0 ? Variant::null() : m_rows[r][fieldIndex];
+}
+
+void Dataset::forEachRow(const std::function<void()>& visit) const {
+    requireActive();
+    if (m_state != DatasetState::Browse)
+        throwError(QStringLiteral("solo se recorren las filas sin edición en curso"));
+    const int saved = m_readRow;
+    try {
+        for (const int r : m_visible) {
+            m_readRow = r;
+            visit();
+        }
+    } catch (...) {
+        m_readRow = saved;
+        throw;
+    }
+    m_readRow = saved;
 }
 
 void Dataset::setCellValue(int fieldIndex, const Variant& value) {

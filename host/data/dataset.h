@@ -79,6 +79,11 @@ public:
     // blanks. Found: the cursor moves there and true; else the cursor stays and false.
     bool locate(const QString& keyFields, const Variant& keyValues);
 
+    // Calls visit once per row the filter lets through, in order, with every field reading that
+    // row; the cursor does not move and nothing is announced (views read all rows with it).
+    // Throws unless open and browsing.
+    void forEachRow(const std::function<void()>& visit) const;
+
     // ---- editing (an edit in progress is posted before a move) ----
     void append(); // a new empty row at the end; fields not set stay unassigned
     void edit();   // the current row; throws on an empty dataset
@@ -155,6 +160,7 @@ private:
     QVector<QVector<Variant>> m_originalRows; // as read or last stored (old values of an update)
     QVector<int> m_visible;                   // row indexes the filter lets through, in row order
     int m_cursor = -1;                        // index into m_visible
+    mutable int m_readRow = -1;               // the row forEachRow has the fields read, or -1
     bool m_eof = true;
     bool m_bof = true;
     DatasetState m_state = DatasetState::Inactive;

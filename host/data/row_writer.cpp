@@ -1,10 +1,10 @@
 #include "row_writer.h"
 
+#include "sql_connection.h"
 #include "sql_statement.h"
 
 #include "host/runtime/exception.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -111,10 +111,7 @@ DataPacket runOnOneRow(StatementRunner& runner, const QString& sql, const QVecto
 qint64 sqliteTotalChanges(const StatementRunner& runner) {
     if (runner.dialect().kind() != SqlDialect::Kind::Sqlite)
         return -1;
-    const QVariant handle = runner.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return -1;
-    sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* raw = sqliteHandle(runner.database());
     return raw ? sqlite3_total_changes64(raw) : -1;
 }
 

@@ -45,11 +45,10 @@ template <bool Upper> void sqliteCase(sqlite3_context* context, int, sqlite3_val
 }
 
 void registerSqliteFunctions(QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    sqlite3* raw = sqliteHandle(db);
+    if (!raw)
         throw DatabaseError(
             QStringLiteral("No se obtuvo el manejador de SQLite para registrar funciones"));
-    sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     int rc = sqlite3_create_function(raw, "CHR", 1, flags, nullptr, sqliteChr, nullptr, nullptr);
     // SQLite's own UPPER/LOWER change ASCII letters only; the statements compare accented names.
@@ -90,6 +89,15 @@ QString odbcConnectionString(const ConnectionSettings& s, SqlDialect::Kind kind)
 }
 
 } // namespace
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (!db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 
 QSqlDatabase openSqlConnection(const ConnectionSettings& settings, const QString& connectionName) {
     closeSqlConnection(connectionName);

@@ -8,7 +8,6 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -162,35 +161,14 @@ QString TDBGrid::columnFieldName(int index) const {
     return shown.at(index).fieldName;
 }
 
-// Reads every row through the cursor with the dataset's signals blocked, and puts the cursor
-// back as it was, end-of-data and beginning-of-data marks included.
 void TDBGrid::readRows(const QList<Field*>& fields, QList<QStringList>& cells) const {
-    Dataset& ds = *m_dataset;
-    const QSignalBlocker blocker(&ds);
-    const int saved = ds.recNo();
-    const bool bof = ds.bof();
-    const bool eof = ds.eof();
-    auto restore = [&] {
-        ds.setRecNo(saved);
-        if (bof)
-            ds.prior();
-        if (eof)
-            ds.next();
-    };
-    try {
-        for (int r = 1; r <= ds.recordCount(); ++r) {
-            ds.setRecNo(r);
-            QStringList row;
-            row.reserve(fields.size());
-            for (const Field* f : fields)
-                row.append(f ? cellText(*f) : QString());
-            cells.append(std::move(row));
-        }
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    m_dataset->forEachRow([&] {
+        QStringList row;
+        row.reserve(fields.size());
+        for (const Field* f : fields)
+            row.append(f ? cellText(*f) : QString());
+        cells.append(std::move(row));
+    });
 }
 
 void TDBGrid::reload() {
