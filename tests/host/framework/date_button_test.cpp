@@ -1,5 +1,5 @@
 #include "host/framework/date_button.h"
-#include "host/framework/scripted_messages.h"
+#include "host/core/scripted_messages.h"
 
 #include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"

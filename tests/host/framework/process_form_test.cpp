@@ -1,7 +1,7 @@
 #include "form_fixture.h"
 
 #include "host/framework/notes_control.h"
-#include "host/framework/scripted_messages.h"
+#include "host/core/scripted_messages.h"
 
 #include "host/runtime/exception.h"
 
