@@ -138,7 +138,8 @@ int runDbCommand(const QStringList& arguments) {
     const QCommandLineOption replace(
         QStringLiteral("replace"),
         QStringLiteral("Drop the payroll tables that are there, with all their rows, "
-                       "and create them anew. Other tables are left alone."));
+                       "and create them anew. Other tables are left alone; a view, foreign key or "
+                       "function of the site's that depends on them stops it."));
     const QCommandLineOption year(
         QStringLiteral("year"),
         QStringLiteral("School year of the demo company (default: the current year); "

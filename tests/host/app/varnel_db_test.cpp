@@ -1,10 +1,16 @@
+#include "host/app/command_line.h"
 #include "resources/schema_installer.h"
 #include "tests/support/db_context.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +96,16 @@ TEST(VarnelCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
         {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
           QStringLiteral("postgresql://ana:hunter22@localhost/nomina")},
          "password"},
+        // Regression: these reported "Created the payroll schema" and kept nothing.
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+          QStringLiteral("sqlite::memory:")},
+         "in-memory"},
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+          QStringLiteral("sqlite:file:nomina.db?mode=memory")},
+         "file: URI"},
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+          QStringLiteral("sqlite:///tmp/nomina%00.db")},
+         "control character"},
         {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"), db,
           QStringLiteral("--bogus")},
          "Unknown option"},
@@ -158,6 +174,128 @@ TEST(VarnelCommandLine, ARefusalLeavesTheFileByteForByte) {
     EXPECT_EQ(varnel(init + QStringList{QStringLiteral("--demo")}).exitCode, 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
     EXPECT_EQ(contents(path), before);
+}
+
+// Builds a database the way another tool would: SQLite's own rollback journal, no settings of
+// ours. The connection is closed again before varnel runs.
+void makeForeignFile(const QString& path, const QStringList& statements, bool ourSchema) {
+    const QString name = QStringLiteral("foreign-tool");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        if (ourSchema)
+            installSchema(db, QStringLiteral("SQLITE"));
+        for (const QString& sql : statements) {
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+TEST(VarnelCommandLine, ARefusalLeavesAForeignToolsFileByteForByte) {
+    // Regression: the journal mode was switched to WAL (the header rewritten) before the check.
+    struct Case {
+        const char* name;
+        QStringList statements;
+        bool ourSchema;
+    };
+    const Case cases[] = {
+        {"our whole schema",
+         {QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'MARKER', 5)")},
+         true},
+        {"one of our tables among the site's",
+         {QStringLiteral("CREATE TABLE sede (cod_sede INTEGER PRIMARY KEY)"),
+          QStringLiteral("CREATE TABLE gn_empre (cod_empr INTEGER)")},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("nomina.db"));
+        makeForeignFile(path, c.statements, c.ourSchema);
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        const QByteArray before = contents(path);
+        ASSERT_FALSE(before.isEmpty());
+        const Outcome run =
+            varnel({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+                    QStringLiteral("sqlite:") + path, QStringLiteral("--demo")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String("already holds the payroll schema")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String("--replace")));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+        EXPECT_EQ(contents(path), before);
+    }
+}
+
+TEST(VarnelCommandLine, ConcurrentInitsOnOneNewFileLeaveItCompleteAndCreatedOnce) {
+    // Regression: a process that lost the race removed the file another one had just created.
+    const int processes = 6;
+    const int rounds = 20;
+    const int tables = int(schemaTables(QStringLiteral("SQLITE")).size());
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("nomina.db"));
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int i = 0; i < processes; ++i) {
+            auto process = std::make_unique<QProcess>();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("VARNEL_DB_PASSWORD"));
+            process->setProcessEnvironment(environment);
+            process->start(QStringLiteral(VARNEL_BINARY),
+                           {QStringLiteral("db"), QStringLiteral("init"),
+                            QStringLiteral("--database"), QStringLiteral("sqlite:") + path});
+            running.push_back(std::move(process));
+        }
+        int created = 0;
+        for (auto& process : running) {
+            ASSERT_TRUE(process->waitForFinished(120000));
+            const QString out = QString::fromLocal8Bit(process->readAllStandardOutput());
+            const QString err = QString::fromLocal8Bit(process->readAllStandardError());
+            if (process->exitCode() == 0) {
+                ++created;
+                EXPECT_TRUE(out.contains(QLatin1String("Created the payroll schema")));
+            } else {
+                EXPECT_EQ(process->exitCode(), 1);
+                EXPECT_TRUE(err.contains(QLatin1String("already holds the payroll schema")) ||
+                            err.contains(QLatin1String("Another process created the file")))
+                    << err.toStdString();
+                EXPECT_FALSE(out.contains(QLatin1String("Created")));
+            }
+        }
+        EXPECT_EQ(created, 1);
+        // Nothing of the losers' work is left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("nomina.db")});
+        const QString name = QStringLiteral("race-check");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            EXPECT_EQ(existingSchemaTables(db, QStringLiteral("SQLITE")).size(), tables);
+            QSqlQuery check(db);
+            ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+            EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+TEST(VarnelCommandLine, ThePasswordLeavesTheEnvironmentAtOnce) {
+    // Regression: VARNEL_DB_PASSWORD stayed in the environment while the command ran.
+    for (const char* url : {"postgresql://ana@127.0.0.1:1/nomina", "sqlite::memory:"}) {
+        SCOPED_TRACE(url);
+        qputenv("VARNEL_DB_PASSWORD", "s3cret-Passw0rd");
+        EXPECT_NE(
+            runCommandLine({QStringLiteral("varnel"), QStringLiteral("db"), QStringLiteral("init"),
+                            QStringLiteral("--database"), QString::fromUtf8(url)}),
+            0);
+        EXPECT_FALSE(qEnvironmentVariableIsSet("VARNEL_DB_PASSWORD"));
+    }
 }
 
 class VarnelDbInitTest : public test::DbTest {
