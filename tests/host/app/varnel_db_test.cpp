@@ -27,9 +27,8 @@ struct Outcome {
 
 // Runs the built varnel with stdin a pipe (never a terminal) and no password in the
 // environment unless `password` is given.
-Outcome varnel(const QStringList& arguments, const QString& workingDirectory = {},
-               const QString& password = {}) {
-    QProcess process;
+void startVarnel(QProcess& process, const QStringList& arguments,
+                 const QString& workingDirectory = {}, const QString& password = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("VARNEL_DB_PASSWORD"));
     if (!password.isEmpty())
@@ -39,6 +38,12 @@ Outcome varnel(const QStringList& arguments, const QString& workingDirectory = {
         process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(VARNEL_BINARY), arguments);
     process.closeWriteChannel();
+}
+
+Outcome varnel(const QStringList& arguments, const QString& workingDirectory = {},
+               const QString& password = {}) {
+    QProcess process;
+    startVarnel(process, arguments, workingDirectory, password);
     Outcome run;
     if (!process.waitForFinished(120000)) {
         process.kill();
@@ -77,43 +82,32 @@ TEST(VarnelCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
         QStringList arguments;
         const char* message;
     };
-    const QString db = QStringLiteral("sqlite:nomina.db");
+    const char* const kDb = "sqlite:nomina.db";
+    const auto initOn = [](const char* url, const QStringList& more = {}) {
+        return QStringList{QStringLiteral("db"), QStringLiteral("init"),
+                           QStringLiteral("--database"), QString::fromUtf8(url)} +
+               more;
+    };
     const Case cases[] = {
         {{}, "no command"},
         {{QStringLiteral("frobnicate")}, "unknown command"},
         {{QStringLiteral("db")}, "no action"},
-        {{QStringLiteral("db"), QStringLiteral("drop"), QStringLiteral("--database"), db},
+        {{QStringLiteral("db"), QStringLiteral("drop"), QStringLiteral("--database"),
+          QString::fromUtf8(kDb)},
          "unknown action"},
         {{QStringLiteral("db"), QStringLiteral("init")}, "--database is required"},
         {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database")},
          "Missing value"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-          QStringLiteral("mysql://h/n")},
-         "not supported"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-          QStringLiteral("nomina.db")},
-         "must be given as"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-          QStringLiteral("postgresql://ana:hunter22@localhost/nomina")},
-         "password"},
+        {initOn("mysql://h/n"), "not supported"},
+        {initOn("nomina.db"), "must be given as"},
+        {initOn("postgresql://ana:hunter22@localhost/nomina"), "password"},
         // Regression: these reported "Created the payroll schema" and kept nothing.
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-          QStringLiteral("sqlite::memory:")},
-         "in-memory"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-          QStringLiteral("sqlite:file:nomina.db?mode=memory")},
-         "file: URI"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-          QStringLiteral("sqlite:///tmp/nomina%00.db")},
-         "control character"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"), db,
-          QStringLiteral("--bogus")},
-         "Unknown option"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"), db,
-          QStringLiteral("--year"), QStringLiteral("2026")},
-         "--year needs --demo"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"), db,
-          QStringLiteral("--demo"), QStringLiteral("--year"), QStringLiteral("20x6")},
+        {initOn("sqlite::memory:"), "in-memory"},
+        {initOn("sqlite:file:nomina.db?mode=memory"), "file: URI"},
+        {initOn("sqlite:///tmp/nomina%00.db"), "control character"},
+        {initOn(kDb, {QStringLiteral("--bogus")}), "Unknown option"},
+        {initOn(kDb, {QStringLiteral("--year"), QStringLiteral("2026")}), "--year needs --demo"},
+        {initOn(kDb, {QStringLiteral("--demo"), QStringLiteral("--year"), QStringLiteral("20x6")}),
          "--year takes"},
     };
     for (const Case& c : cases) {
@@ -242,14 +236,10 @@ TEST(VarnelCommandLine, ConcurrentInitsOnOneNewFileLeaveItCompleteAndCreatedOnce
         const QString path = dir.filePath(QStringLiteral("nomina.db"));
         std::vector<std::unique_ptr<QProcess>> running;
         for (int i = 0; i < processes; ++i) {
-            auto process = std::make_unique<QProcess>();
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.remove(QStringLiteral("VARNEL_DB_PASSWORD"));
-            process->setProcessEnvironment(environment);
-            process->start(QStringLiteral(VARNEL_BINARY),
-                           {QStringLiteral("db"), QStringLiteral("init"),
-                            QStringLiteral("--database"), QStringLiteral("sqlite:") + path});
-            running.push_back(std::move(process));
+            running.push_back(std::make_unique<QProcess>());
+            startVarnel(*running.back(),
+                        {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+                         QStringLiteral("sqlite:") + path});
         }
         int created = 0;
         for (auto& process : running) {
