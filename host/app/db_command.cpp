@@ -222,12 +222,13 @@ int runDbCommand(const QStringList& arguments) {
         }
         DatabaseSetupResult result;
         {
+            // Closed before a file being built is taken away or moved.
+            const auto close = qScopeGuard([] { closeSqlConnection(kConnection); });
             QSqlDatabase db = openSqlConnection(target, kConnection);
             settings->password.clear();
             target.password.clear();
             result = setUpDatabase(db, settings->driver, options);
         }
-        closeSqlConnection(kConnection);
         if (result.status == DatabaseSetupResult::Status::SchemaPresent)
             return failure(schemaPresentMessage(result));
         if (newFile && !newFile->publish())
