@@ -166,6 +166,16 @@ private:
         }
     }
 
+    // As nextChild(), refusing a child other than `name` (any child when null) in `parent`.
+    bool nextChild(const char* name, const char* parent) {
+        if (!nextChild())
+            return false;
+        if (!name || m_reader.name() != QLatin1String(name))
+            fail(QStringLiteral("elemento <%1> inesperado en <%2>")
+                     .arg(m_reader.name(), QLatin1String(parent)));
+        return true;
+    }
+
     void allowAttributes(std::initializer_list<const char*> allowed) {
         for (const QXmlStreamAttribute& a : m_reader.attributes()) {
             bool known = false;
@@ -184,9 +194,7 @@ private:
             fail(QStringLiteral("la sección <fields> debe ir antes de <rows>"));
         m_haveFields = true;
         allowAttributes({});
-        while (nextChild()) {
-            if (m_reader.name() != QLatin1String("field"))
-                fail(QStringLiteral("elemento <%1> inesperado en <fields>").arg(m_reader.name()));
+        while (nextChild("field", "fields")) {
             allowAttributes({"name", "type", "size"});
             const auto attrs = m_reader.attributes();
             ColumnInfo c;
@@ -209,8 +217,7 @@ private:
                     fail(QStringLiteral("tamaño '%1' no válido del campo '%2'").arg(size, c.name));
             }
             m_packet.columns.append(c);
-            if (nextChild())
-                fail(QStringLiteral("elemento <%1> inesperado en <field>").arg(m_reader.name()));
+            nextChild(nullptr, "field"); // up to </field>: <field> has no children
         }
     }
 
@@ -219,17 +226,12 @@ private:
             fail(QStringLiteral("la sección <rows> está repetida"));
         m_haveRows = true;
         allowAttributes({});
-        while (nextChild()) {
-            if (m_reader.name() != QLatin1String("row"))
-                fail(QStringLiteral("elemento <%1> inesperado en <rows>").arg(m_reader.name()));
+        while (nextChild("row", "rows")) {
             allowAttributes({});
             m_packet.rows.append(QVector<Variant>(m_packet.columns.size(), Variant::null()));
             QVector<bool> given(m_packet.columns.size(), false);
-            while (nextChild()) {
-                if (m_reader.name() != QLatin1String("value"))
-                    fail(QStringLiteral("elemento <%1> inesperado en <row>").arg(m_reader.name()));
+            while (nextChild("value", "row"))
                 readValue(given);
-            }
         }
     }
 
