@@ -107,46 +107,26 @@ int compareValues(const Variant& a, const Variant& b) {
     return Variant::compare(a, b);
 }
 
-enum class CompareOp { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
-
-CompareOp compareOpOf(const QString& op) {
-    if (op == QLatin1String("="))
-        return CompareOp::Equal;
-    if (op == QLatin1String("<>") || op == QLatin1String("!="))
-        return CompareOp::NotEqual;
-    if (op == QLatin1String("<"))
-        return CompareOp::Less;
-    if (op == QLatin1String("<="))
-        return CompareOp::LessOrEqual;
-    if (op == QLatin1String(">"))
-        return CompareOp::Greater;
-    return CompareOp::GreaterOrEqual;
-}
-
 struct Comparison : FilterExpression {
     Operand left, right;
-    CompareOp op = CompareOp::Equal;
+    QString op;
     bool test(const Lookup& lookup) const override {
         const Variant a = left.eval(lookup);
         const Variant b = right.eval(lookup);
         if (a.isEmptyOrNull() || b.isEmptyOrNull())
             return false;
         const int c = compareValues(a, b);
-        switch (op) {
-        case CompareOp::Equal:
+        if (op == QLatin1String("="))
             return c == 0;
-        case CompareOp::NotEqual:
+        if (op == QLatin1String("<>") || op == QLatin1String("!="))
             return c != 0;
-        case CompareOp::Less:
+        if (op == QLatin1String("<"))
             return c < 0;
-        case CompareOp::LessOrEqual:
+        if (op == QLatin1String("<="))
             return c <= 0;
-        case CompareOp::Greater:
+        if (op == QLatin1String(">"))
             return c > 0;
-        case CompareOp::GreaterOrEqual:
-            return c >= 0;
-        }
-        return false;
+        return c >= 0;
     }
 };
 
@@ -268,13 +248,13 @@ private:
             fail(QStringLiteral("se esperaba un operador de comparación"));
         auto node = std::make_unique<Comparison>();
         node->left = left;
-        node->op = compareOpOf(take().text);
+        node->op = take().text;
         node->right = parseOperand();
         if (node->right.kind == Operand::Literal && node->right.value.isNull()) {
             // "= NULL" reads as the null test people mean by it.
             auto test = std::make_unique<NullTest>();
             test->operand = left;
-            test->negated = node->op != CompareOp::Equal;
+            test->negated = node->op != QLatin1String("=");
             return test;
         }
         return node;
