@@ -23,6 +23,19 @@ namespace {
 
 const QString kValidating = QStringLiteral("Validando Horario Docentes para Novedades");
 
+// The progress window lets window messages through, Accept's click among them: a second run
+// inside the first would move the teacher list under it. Accept stays off until the run ends.
+struct AcceptOff {
+    QPushButton* button;
+    bool wasEnabled;
+    explicit AcceptOff(QPushButton* b)
+        : button(b)
+        , wasEnabled(b->isEnabled()) {
+        button->setEnabled(false);
+    }
+    ~AcceptOff() { button->setEnabled(wasEnabled); }
+};
+
 // Closes the progress window however the run ends; its owner's pointer destroys it after.
 struct ProgressCloser {
     TFrmProgress* window;
@@ -46,6 +59,8 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
         throw Exception(QStringLiteral("No ha Seleccionado los Docentes a Procesar: use el botón "
                                        "de Selección antes de Aceptar."),
                         ErrorKind::InvalidOperation);
+
+    const AcceptOff acceptOff(BitBtnAcepta);
 
     if (ChkValSema->isChecked()) {
         const DateParts month = decodeDate(strToDate(EdtFecProc->text()));

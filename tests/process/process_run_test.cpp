@@ -225,6 +225,10 @@ TEST_P(ProcessRun, ConfirmedCancelStopsBeforeTheNextTeacher) {
                   QStringLiteral("Validando Horario Docentes para Novedades"));
         EXPECT_EQ(progress->figure(),
                   QStringLiteral("1/%1 ").arg(module->QryNmDhodo->recordCount()));
+        // A click on Accept that comes through while the run goes on starts nothing.
+        EXPECT_FALSE(form->BitBtnAcepta->isEnabled());
+        form->BitBtnAcepta->click();
+        EXPECT_EQ(started.size(), 2);
         messages->enqueueAnswer(MessageAnswer::Yes);
         progress->BtnCancel->click();
     });
@@ -232,6 +236,7 @@ TEST_P(ProcessRun, ConfirmedCancelStopsBeforeTheNextTeacher) {
     accept();
     EXPECT_EQ(started.size(), 2);
     EXPECT_EQ(form->findChild<TFrmProgress*>(), nullptr);
+    EXPECT_TRUE(form->BitBtnAcepta->isEnabled());
     // The run then ends as after the last teacher.
     ASSERT_EQ(messages->shown().size(), 2);
     EXPECT_EQ(messages->shown()[0].kind, MessageKind::Question);
