@@ -10,6 +10,7 @@
 #include "resources/demo/demo_company.h"
 #include "resources/schema_installer.h"
 #include "tests/support/db_context.h"
+#include "tests/support/demo_login.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -52,24 +53,39 @@ TEST(ModuleFile, ExportsTheEntryPointsAndNothingElse) {
                     .contains(QRegularExpression(QStringLiteral("SONAME\\s+VAvAzeva\\.odvl\\n"))));
 }
 
-class Module : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The module opened as the host opens it; closed again with the handle.
+class ModuleHandle {
+public:
+    ~ModuleHandle() { close(); }
+    void open() {
         m_handle = dlopen(VARNEL_MODULE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_handle, nullptr) << dlerror();
     }
-    void TearDown() override {
+    void close() {
         if (m_handle)
             dlclose(m_handle);
-        Ugnproce::resetLoginGlobals();
-        application().setTag(0);
+        m_handle = nullptr;
     }
-    template <class F> F symbol(const char* name) {
-        void* s = dlsym(m_handle, name);
+    template <class F> F symbol(const char* name) const {
+        void* s = m_handle ? dlsym(m_handle, name) : nullptr;
         EXPECT_NE(s, nullptr) << name;
         return reinterpret_cast<F>(s);
     }
+
+private:
     void* m_handle = nullptr;
+};
+
+class Module : public ::testing::Test {
+protected:
+    void SetUp() override { module.open(); }
+    void TearDown() override {
+        module.close();
+        Ugnproce::resetLoginGlobals();
+        application().setTag(0);
+    }
+    template <class F> F symbol(const char* name) { return module.symbol<F>(name); }
+    ModuleHandle module;
 };
 
 TEST_F(Module, ServerIdentifiersNeedNoLoad) {
@@ -127,9 +143,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QSqlDatabase db = ctx().db();
-        installSchema(db, ctx().driver());
-        createDemoCompany(db, ctx().driver(), 2024);
+        installDemoSchool(ctx());
         Ugnproce::resetLoginGlobals();
         Ugnproce::gStDriver = ctx().driver();
         Ugnproce::gStCodiUsua = QStringLiteral("ADMIN");
@@ -141,18 +155,9 @@ protected:
         application().setTag(0);
         DbTest::TearDown();
     }
-    void open() {
-        m_handle = dlopen(VARNEL_MODULE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(m_handle, nullptr) << dlerror();
-    }
-    void close() {
-        if (m_handle)
-            dlclose(m_handle);
-        m_handle = nullptr;
-    }
-    template <class F> F symbol(const char* name) {
-        return reinterpret_cast<F>(dlsym(m_handle, name));
-    }
+    void open() { module.open(); }
+    void close() { module.close(); }
+    template <class F> F symbol(const char* name) { return module.symbol<F>(name); }
     uint32_t loadW(int32_t reserved, const QString& company, const QString& hostParams,
                    const QString& versionDate) {
         const ConnectionSettings& s = ctx().settings();
@@ -184,7 +189,7 @@ protected:
         return names;
     }
 
-    void* m_handle = nullptr;
+    ModuleHandle module;
 };
 
 TEST_P(LoadedModule, LoadSetsTheLoginAndBuildsTheForm) {

@@ -16,6 +16,7 @@
 #include "resources/demo/demo_company.h"
 #include "resources/schema_installer.h"
 #include "tests/support/db_context.h"
+#include "tests/support/demo_login.h"
 
 #include <QLineEdit>
 #include <QStringList>
@@ -32,19 +33,8 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QSqlDatabase db = ctx().db();
-        installSchema(db, ctx().driver());
-        createDemoCompany(db, ctx().driver(), kDemoYear);
-
-        Ugnproce::resetLoginGlobals();
-        const ConnectionSettings& s = ctx().settings();
-        Ugnproce::gStProtocolo = s.driver;
-        Ugnproce::gStDriver = s.driver;
-        Ugnproce::gStAliasCnx = s.database;
-        Ugnproce::gStParSrv = s.server;
-        Ugnproce::gStParUsu = s.user;
-        Ugnproce::gStParPas = s.password;
-        Ugnproce::gStParEmp = QString::number(kDemoCompany);
+        installDemoSchool(ctx(), kDemoYear);
+        loginToTestDatabase(ctx());
         Ugnproce::gStCodiUsua = QStringLiteral("ADMIN");
         Ugnproce::gInSessionID = 77;
         module = std::make_unique<TDtmNmDphdn>();
