@@ -4,10 +4,9 @@
 #include "host/data/query.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/file_lock.h"
-#include "resources/schema_installer.h"
 
 #include "tests/gnlibre/helper_process.h"
-#include "tests/support/db_context.h"
+#include "tests/gnlibre/library_db_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,15 +46,9 @@ template <typename F> ErrorKind errorKindOf(F&& f) {
 
 // ---- process flags ----
 
-class FlagsTest : public test::DbTest {
+class FlagsTest : public test::LibraryDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        QSqlDatabase admin = ctx().db();
-        installSchema(admin, ctx().driver());
-        m_library.setConnectionSettings(ctx().settings());
+    void prepare() override {
         m_process.setConnectionSettings(ctx().settings());
         m_flags.setLibraryConnection(&m_library);
         m_flags.setFlagLogFields({&m_company, &m_user, &m_program, &m_date, &m_session});
@@ -63,14 +56,12 @@ protected:
     }
     void TearDown() override {
         m_flags.CerrarBanderas(0, 0);
-        m_library.close();
         m_process.close();
-        DbTest::TearDown();
+        LibraryDbTest::TearDown();
     }
     QString flagsPath() const { return m_dir.filePath(QStringLiteral("run/banderas/flags.txt")); }
 
     QTemporaryDir m_dir;
-    SDatabase m_library;
     SDatabase m_process;
     GnFlags m_flags;
     int16_t m_company = 3;

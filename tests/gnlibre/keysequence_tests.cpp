@@ -1,11 +1,9 @@
 #include "gnlibre/keysequence.h"
 
-#include "host/data/database.h"
 #include "host/runtime/exception.h"
-#include "resources/schema_installer.h"
 
 #include "tests/gnlibre/helper_process.h"
-#include "tests/support/db_context.h"
+#include "tests/gnlibre/library_db_test.h"
 
 #include <QElapsedTimer>
 
@@ -27,21 +25,9 @@ Request request(int company, const QString& table = QStringLiteral("GN_DLOGF"),
     return {Variant(int32_t(company)), Variant(table), Variant(column)};
 }
 
-class GenerarRmtTest : public test::DbTest {
+class GenerarRmtTest : public test::LibraryDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        QSqlDatabase admin = ctx().db();
-        installSchema(admin, ctx().driver());
-        m_db.setConnectionSettings(ctx().settings());
-        m_keys.setLibraryConnection(&m_db);
-    }
-    void TearDown() override {
-        m_db.close();
-        DbTest::TearDown();
-    }
+    void prepare() override { m_keys.setLibraryConnection(&m_library); }
 
     void clear() {
         ctx().exec(QStringLiteral("DELETE FROM GN_CORMT"));
@@ -102,7 +88,6 @@ protected:
         return all;
     }
 
-    SDatabase m_db;
     GnKeySequence m_keys;
 };
 
@@ -161,16 +146,16 @@ TEST_P(GenerarRmtTest, RefusesNamesThatAreNoPlainIdentifier) {
         request(1, QStringLiteral("1GN")),
         {Variant(int32_t(1)), Variant(QStringLiteral("GN_DLOGF"))},
     };
-    m_db.open();
+    m_library.open();
     for (const Request& r : bad) {
-        const uint64_t before = m_db.statementCount();
+        const uint64_t before = m_library.statementCount();
         try {
             m_keys.GenerarRMT(r);
             ADD_FAILURE() << "accepted " << r[1].toString().toStdString();
         } catch (const Exception& e) {
             EXPECT_EQ(e.kind(), ErrorKind::General) << e.what();
         }
-        EXPECT_EQ(m_db.statementCount(), before);
+        EXPECT_EQ(m_library.statementCount(), before);
     }
 }
 
