@@ -50,6 +50,13 @@ public:
     Variant readValue(const QVariant& value, FieldType columnType) const;
     TDateTime readDateTime(const QVariant& value) const;
 
+    // The statement that switches the server's row-count messages off (on = false) or back on
+    // around the general library's log writes; empty where the server sends none (all but MSSQL).
+    QString rowCountMessagesStatement(bool on) const;
+    // What the general library's own connection runs first on each new session: day-month-year
+    // dates (MSSQL: row counts reported as well); none for SQLITE and PG.
+    QStringList dayMonthYearSessionStatements() const;
+
 private:
     explicit SqlDialect(Kind kind)
         : m_kind(kind) {}
