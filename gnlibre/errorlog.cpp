@@ -27,6 +27,11 @@ bool namesDialectUpperCased(const SDatabase& db) {
     return upperCase(db.driverName()) == db.dialect().name();
 }
 
+// The drivers write a null text as NULL; the log's text columns take an empty one instead.
+QString notNull(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 QString executableProgramCode() {
     QString path = QCoreApplication::instance()
                        ? QCoreApplication::applicationFilePath()
@@ -144,7 +149,7 @@ void GnErrorLog::openDatabaseLog(const QString& pStNomProg, int16_t pSmCodigoEmp
     gDtFecProc = pDtFecProc;
     gInRmtLogP = pInSessionID;
     gInRmtThrd = pInThreadID;
-    buildStatements(pDataBase);
+    buildLogStatements(pDataBase);
 }
 
 void GnErrorLog::takeProgramCode() {
@@ -161,11 +166,11 @@ void GnErrorLog::takeProgramCode() {
     QryGnProgr.paramByName(QStringLiteral("PSTCODPROG")).setAsString(gStCodProg);
     QryGnProgr.open();
     gStCodProg = QryGnProgr.isEmpty()
-                     ? QString()
+                     ? QStringLiteral("")
                      : trim(QryGnProgr.fieldByName(QStringLiteral("COD_PROG")).asString());
 }
 
-void GnErrorLog::buildStatements(const SDatabase& database) {
+void GnErrorLog::buildLogStatements(const SDatabase& database) {
     const bool exact = namesDialectExactly(database);
     // The SQL Server form is the one whose concatenation is "+"; every other name takes "||".
     const bool plusForm = exact && database.dialect().concatOperator() == QLatin1String("+");
@@ -278,13 +283,13 @@ void GnErrorLog::writeCached(const QString& entry) {
     SDatabase* db = q.database();
     const bool writesId = db && namesDialectExactly(*db) && !db->dialect().assignsLogIds();
     q.append();
-    q.fieldByName(QStringLiteral("ACT_USUA")).setAsString(gStCodUsua);
+    q.fieldByName(QStringLiteral("ACT_USUA")).setAsString(notNull(gStCodUsua));
     q.fieldByName(QStringLiteral("ACT_HORA")).setAsDateTime(now());
     q.fieldByName(QStringLiteral("ACT_ESTA")).setAsString(QStringLiteral("A"));
     q.fieldByName(QStringLiteral("COD_EMPR")).setAsInteger(gSmCodigoEmpresa);
     q.fieldByName(QStringLiteral("RMT_LOGP")).setAsInteger(gInRmtLogP);
-    q.fieldByName(QStringLiteral("COD_USUA")).setAsString(gStCodUsua);
-    q.fieldByName(QStringLiteral("COD_PROG")).setAsString(gStCodProg);
+    q.fieldByName(QStringLiteral("COD_USUA")).setAsString(notNull(gStCodUsua));
+    q.fieldByName(QStringLiteral("COD_PROG")).setAsString(notNull(gStCodProg));
     q.fieldByName(QStringLiteral("FEC_PROC")).setAsDateTime(gDtFecProc);
     if (writesId)
         q.fieldByName(QStringLiteral("RMT_ERRO")).setAsInteger(0);
@@ -303,8 +308,8 @@ void GnErrorLog::writeDirect(const QString& entry, bool cutFirst) {
         const auto keys = [&](SQuery& q) {
             q.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(gSmCodigoEmpresa);
             q.paramByName(QStringLiteral("PIN_RMT_LOGP")).setAsInteger(gInRmtLogP);
-            q.paramByName(QStringLiteral("PST_COD_USUA")).setAsString(user);
-            q.paramByName(QStringLiteral("PST_COD_PROG")).setAsString(program);
+            q.paramByName(QStringLiteral("PST_COD_USUA")).setAsString(notNull(user));
+            q.paramByName(QStringLiteral("PST_COD_PROG")).setAsString(notNull(program));
             q.paramByName(QStringLiteral("PIN_RMT_THRD")).setAsInteger(gInRmtThrd);
         };
         QryGnDlogeCount.close();
@@ -319,13 +324,13 @@ void GnErrorLog::writeDirect(const QString& entry, bool cutFirst) {
             return;
         }
         SQuery& ins = QryGnDlogeIns;
-        ins.paramByName(QStringLiteral("PST_ACT_USUA")).setAsString(gStCodUsua);
+        ins.paramByName(QStringLiteral("PST_ACT_USUA")).setAsString(notNull(gStCodUsua));
         ins.paramByName(QStringLiteral("PDT_ACT_HORA")).setAsDateTime(now());
         ins.paramByName(QStringLiteral("PST_ACT_ESTA")).setAsString(QStringLiteral("A"));
         ins.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(gSmCodigoEmpresa);
         ins.paramByName(QStringLiteral("PIN_RMT_LOGP")).setAsInteger(gInRmtLogP);
-        ins.paramByName(QStringLiteral("PST_COD_USUA")).setAsString(gStCodUsua);
-        ins.paramByName(QStringLiteral("PST_COD_PROG")).setAsString(gStCodProg);
+        ins.paramByName(QStringLiteral("PST_COD_USUA")).setAsString(notNull(gStCodUsua));
+        ins.paramByName(QStringLiteral("PST_COD_PROG")).setAsString(notNull(gStCodProg));
         ins.paramByName(QStringLiteral("PDT_FEC_PROC")).setAsDateTime(gDtFecProc);
         if (Param* id = ins.params().findParam(QStringLiteral("PIN_RMT_ERRO")))
             id->setAsInteger(0);

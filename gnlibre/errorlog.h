@@ -56,6 +56,10 @@ public:
     // pDtHorFina becomes the current local date-time; pDtHorInic is not used.
     void CerrarLog(TDateTime pDtHorInic, TDateTime& pDtHorFina);
 
+    // Builds the append and insert statements for the connection's driver name, as the openings
+    // with parameters do; needs no connection.
+    void buildLogStatements(const SDatabase& database);
+
     // Whether cached mode is on (the field itself is the module's own).
     bool cacheLogErrores() const { return gBoCacheLogErrores; }
 
@@ -74,7 +78,6 @@ private:
                          SDatabase& pDataBase, const QString& pStCodUsua, TDateTime pDtFecProc,
                          int32_t pInThreadID);
     void takeProgramCode();
-    void buildStatements(const SDatabase& database);
     void writeDatabaseEntry(const QString& entry, bool cutFirst);
     void writeCached(const QString& entry);
     void writeDirect(const QString& entry, bool cutFirst);

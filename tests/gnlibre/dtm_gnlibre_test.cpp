@@ -35,5 +35,18 @@ TEST(DtmGnLibre, EveryAreaIsReachedThroughTheModule) {
     EXPECT_GE(lib->GetTiempoCronometro(7), 0.0);
 }
 
+TEST(DtmGnLibre, AreasShareTheModulesOneState) {
+    TDtmGnLibre module;
+    GnErrorLog& log = module;
+    GnSession& session = module;
+    EXPECT_EQ(&log.gStCodUsua, &session.gStCodUsua);
+    EXPECT_EQ(&log.DBGnLibre, &module.DBGnLibre);
+    module.gStCodProg = QStringLiteral("VNmDphdn");
+    EXPECT_EQ(log.gStCodProg, QStringLiteral("VNmDphdn"));
+    log.GrabarLogQ2Cli(QStringLiteral("uno"));
+    EXPECT_EQ(module.CdsRptErrores.recordCount(), 1);
+    EXPECT_TRUE(module.gBoIndErro);
+}
+
 } // namespace
 } // namespace varnel
