@@ -276,6 +276,24 @@ void GnErrorLog::writeDatabaseEntry(const QString& entry, bool cutFirst) {
     setRowCountMessages(true);
 }
 
+std::vector<GnErrorLog::RowValue> GnErrorLog::rowValues(const QString& text, bool writesId) const {
+    std::vector<RowValue> row = {
+        {"ACT_USUA", "PST_ACT_USUA", Variant(notNull(gStCodUsua))},
+        {"ACT_HORA", "PDT_ACT_HORA", Variant::fromDate(now())},
+        {"ACT_ESTA", "PST_ACT_ESTA", Variant(QStringLiteral("A"))},
+        {"COD_EMPR", "PSM_COD_EMPR", Variant(gSmCodigoEmpresa)},
+        {"RMT_LOGP", "PIN_RMT_LOGP", Variant(gInRmtLogP)},
+        {"COD_USUA", "PST_COD_USUA", Variant(notNull(gStCodUsua))},
+        {"COD_PROG", "PST_COD_PROG", Variant(notNull(gStCodProg))},
+        {"FEC_PROC", "PDT_FEC_PROC", Variant::fromDate(gDtFecProc)},
+        {"RMT_THRD", "PIN_RMT_THRD", Variant(gInRmtThrd)},
+        {"TXT_ERRO", "PST_TXT_ERRO", Variant(text)},
+    };
+    if (writesId)
+        row.push_back({"RMT_ERRO", "PIN_RMT_ERRO", Variant(int32_t{0})});
+    return row;
+}
+
 void GnErrorLog::writeCached(const QString& entry) {
     SQuery& q = QryInsGnDlogeCache;
     if (!q.active())
@@ -283,18 +301,8 @@ void GnErrorLog::writeCached(const QString& entry) {
     SDatabase* db = q.database();
     const bool writesId = db && namesDialectExactly(*db) && !db->dialect().assignsLogIds();
     q.append();
-    q.fieldByName(QStringLiteral("ACT_USUA")).setAsString(notNull(gStCodUsua));
-    q.fieldByName(QStringLiteral("ACT_HORA")).setAsDateTime(now());
-    q.fieldByName(QStringLiteral("ACT_ESTA")).setAsString(QStringLiteral("A"));
-    q.fieldByName(QStringLiteral("COD_EMPR")).setAsInteger(gSmCodigoEmpresa);
-    q.fieldByName(QStringLiteral("RMT_LOGP")).setAsInteger(gInRmtLogP);
-    q.fieldByName(QStringLiteral("COD_USUA")).setAsString(notNull(gStCodUsua));
-    q.fieldByName(QStringLiteral("COD_PROG")).setAsString(notNull(gStCodProg));
-    q.fieldByName(QStringLiteral("FEC_PROC")).setAsDateTime(gDtFecProc);
-    if (writesId)
-        q.fieldByName(QStringLiteral("RMT_ERRO")).setAsInteger(0);
-    q.fieldByName(QStringLiteral("RMT_THRD")).setAsInteger(gInRmtThrd);
-    q.fieldByName(QStringLiteral("TXT_ERRO")).setAsString(entry);
+    for (const RowValue& v : rowValues(entry, writesId))
+        q.fieldByName(QString::fromLatin1(v.column)).setValue(v.value);
     q.post();
     if (q.pendingCount() >= kCacheBatch)
         AplicarLogCache();
@@ -324,19 +332,9 @@ void GnErrorLog::writeDirect(const QString& entry, bool cutFirst) {
             return;
         }
         SQuery& ins = QryGnDlogeIns;
-        ins.paramByName(QStringLiteral("PST_ACT_USUA")).setAsString(notNull(gStCodUsua));
-        ins.paramByName(QStringLiteral("PDT_ACT_HORA")).setAsDateTime(now());
-        ins.paramByName(QStringLiteral("PST_ACT_ESTA")).setAsString(QStringLiteral("A"));
-        ins.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(gSmCodigoEmpresa);
-        ins.paramByName(QStringLiteral("PIN_RMT_LOGP")).setAsInteger(gInRmtLogP);
-        ins.paramByName(QStringLiteral("PST_COD_USUA")).setAsString(notNull(gStCodUsua));
-        ins.paramByName(QStringLiteral("PST_COD_PROG")).setAsString(notNull(gStCodProg));
-        ins.paramByName(QStringLiteral("PDT_FEC_PROC")).setAsDateTime(gDtFecProc);
-        if (Param* id = ins.params().findParam(QStringLiteral("PIN_RMT_ERRO")))
-            id->setAsInteger(0);
-        ins.paramByName(QStringLiteral("PIN_RMT_THRD")).setAsInteger(gInRmtThrd);
-        ins.paramByName(QStringLiteral("PST_TXT_ERRO"))
-            .setAsString(cutFirst ? entry.left(kEntryCut) : entry);
+        const bool writesId = ins.params().findParam(QStringLiteral("PIN_RMT_ERRO")) != nullptr;
+        for (const RowValue& v : rowValues(cutFirst ? entry.left(kEntryCut) : entry, writesId))
+            ins.paramByName(QString::fromLatin1(v.param)).setValue(v.value);
         ins.execSQL();
     } catch (const Exception& e) {
         QryGnDlogeCount.close();

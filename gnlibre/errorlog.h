@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace varnel {
 
@@ -70,6 +71,14 @@ public:
     SQuery QryInsGnDlogeCache;
 
 private:
+    // One column of a log row: its name, the insert's parameter and the value written.
+    struct RowValue {
+        const char* column;
+        const char* param;
+        Variant value;
+    };
+    std::vector<RowValue> rowValues(const QString& text, bool writesId) const;
+
     static QString LimpiarMensaje(const QString& text);
     static QString codeText(const Variant& code);
     static QString codeEntry(const Variant& code, const QString& message);
