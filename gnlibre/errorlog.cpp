@@ -41,6 +41,11 @@ QString executableProgramCode() {
     return name;
 }
 
+void setParamTypes(SQuery& q, std::initializer_list<std::pair<const char*, FieldType>> types) {
+    for (const auto& [name, type] : types)
+        q.paramByName(QString::fromLatin1(name)).setDataType(type);
+}
+
 void declareBufferFields(SQuery& q) {
     q.addField(QStringLiteral("ACT_USUA"), FieldType::String, 8).setRequired(true);
     q.addField(QStringLiteral("ACT_HORA"), FieldType::DateTime).setRequired(true);
@@ -91,13 +96,11 @@ GnErrorLog::GnErrorLog() {
 GnErrorLog::~GnErrorLog() = default;
 
 void GnErrorLog::setKeyParams(SQuery& q) {
-    const std::pair<const char*, FieldType> keys[] = {
-        {"PSM_COD_EMPR", FieldType::SmallInt}, {"PIN_RMT_LOGP", FieldType::Integer},
-        {"PST_COD_USUA", FieldType::String},   {"PST_COD_PROG", FieldType::String},
-        {"PIN_RMT_THRD", FieldType::Integer},
-    };
-    for (const auto& [name, type] : keys)
-        q.paramByName(QString::fromLatin1(name)).setDataType(type);
+    setParamTypes(q, {{"PSM_COD_EMPR", FieldType::SmallInt},
+                      {"PIN_RMT_LOGP", FieldType::Integer},
+                      {"PST_COD_USUA", FieldType::String},
+                      {"PST_COD_PROG", FieldType::String},
+                      {"PIN_RMT_THRD", FieldType::Integer}});
 }
 
 // ---- openings ----
@@ -206,13 +209,11 @@ void GnErrorLog::buildLogStatements(const SDatabase& database) {
         QryGnDlogeIns.addSql(QStringLiteral(", :PIN_RMT_ERRO "));
     QryGnDlogeIns.addSql(QStringLiteral(") "));
     setKeyParams(QryGnDlogeIns);
-    const std::pair<const char*, FieldType> others[] = {
-        {"PST_ACT_USUA", FieldType::String}, {"PDT_ACT_HORA", FieldType::DateTime},
-        {"PST_ACT_ESTA", FieldType::String}, {"PDT_FEC_PROC", FieldType::DateTime},
-        {"PST_TXT_ERRO", FieldType::Memo},
-    };
-    for (const auto& [name, type] : others)
-        QryGnDlogeIns.paramByName(QString::fromLatin1(name)).setDataType(type);
+    setParamTypes(QryGnDlogeIns, {{"PST_ACT_USUA", FieldType::String},
+                                  {"PDT_ACT_HORA", FieldType::DateTime},
+                                  {"PST_ACT_ESTA", FieldType::String},
+                                  {"PDT_FEC_PROC", FieldType::DateTime},
+                                  {"PST_TXT_ERRO", FieldType::Memo}});
     if (writesId)
         QryGnDlogeIns.paramByName(QStringLiteral("PIN_RMT_ERRO")).setDataType(FieldType::Integer);
 }
