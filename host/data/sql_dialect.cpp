@@ -276,4 +276,21 @@ QStringList SqlDialect::beginLockedWrite(const QString& table) const {
     return {};
 }
 
+QString SqlDialect::rowCountMessagesStatement(bool on) const {
+    if (m_kind != Kind::SqlServer)
+        return QString();
+    return on ? QStringLiteral("SET NOCOUNT ON") : QStringLiteral("SET NOCOUNT OFF");
+}
+
+QStringList SqlDialect::dayMonthYearSessionStatements() const {
+    switch (m_kind) {
+    case Kind::SqlServer:
+        return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
+    case Kind::Oracle:
+        return {QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")};
+    default:
+        return {};
+    }
+}
+
 } // namespace varnel
