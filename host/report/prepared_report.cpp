@@ -44,8 +44,11 @@ void paintItem(QPainter& painter, const PreparedItem& item) {
         painter.translate(item.rect.left() + item.gapX,
                           item.rect.top() + item.textOffset - item.docFrom);
         painter.scale(1 / k, 1 / k);
-        const QRectF shown(0, item.docFrom * k, item.document->textWidth(),
-                           (item.docTo - item.docFrom) * k);
+        // Slightly inside the part, so the lines just outside a page cut, which only touch
+        // it, are not drawn at all (a clip would hide them from the eye, not from the text).
+        const double inset = 0.05 * k;
+        const QRectF shown(0, item.docFrom * k + inset, item.document->textWidth(),
+                           (item.docTo - item.docFrom) * k - 2 * inset);
         item.document->drawContents(&painter, shown);
         painter.restore();
         return;

@@ -18,7 +18,7 @@ class QTextDocument;
 namespace varnel::report {
 
 // What a prepared page shows, in millimetres from the paper's top left corner.
-struct PreparedItem {
+struct VARNEL_REPORT_EXPORT PreparedItem {
     enum class Kind { Fill, Text, Picture };
     Kind kind = Kind::Fill;
     QString element; // the layout element's name
