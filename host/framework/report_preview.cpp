@@ -31,18 +31,16 @@ void ReportPreview::present(const report::PreparedReport& report) {
     m_dialog = &dialog;
 
     std::exception_ptr failure;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&](QPrinter* target) {
-                         try {
-                             target->setFullPage(true);
-                             report.print(*target);
-                         } catch (...) {
-                             // A blank preview would hide the error; close and raise it.
-                             failure = std::current_exception();
-                             QMetaObject::invokeMethod(&dialog, &QDialog::reject,
-                                                       Qt::QueuedConnection);
-                         }
-                     });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        try {
+            target->setFullPage(true);
+            report.print(*target);
+        } catch (...) {
+            // A blank preview would hide the error; close and raise it.
+            failure = std::current_exception();
+            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+        }
+    });
 
     if (auto* preview = dialog.findChild<QPrintPreviewWidget*>()) {
         preview->setZoomMode(QPrintPreviewWidget::CustomZoom);

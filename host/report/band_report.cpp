@@ -143,9 +143,9 @@ private:
                 m_handler(name, value);
             return value.toString();
         }
-        throw Exception(QStringLiteral("El reporte %1 no conoce la expresión [%2]")
-                            .arg(m_layout.name, name),
-                        ErrorKind::NotFound);
+        throw Exception(
+            QStringLiteral("El reporte %1 no conoce la expresión [%2]").arg(m_layout.name, name),
+            ErrorKind::NotFound);
     }
 
     // The element's text with its expressions replaced; what they give is not read again.
@@ -182,8 +182,8 @@ private:
         document->setTextWidth(width * unitsPerMillimetre());
         QTextCharFormat base;
         base.setFont(font);
-        fillDocument(*document,
-                     element.markup ? parseMarkup(text) : std::vector<MarkupRun>{{text}}, base);
+        fillDocument(*document, element.markup ? parseMarkup(text) : std::vector<MarkupRun>{{text}},
+                     base);
 
         const double k = unitsPerMillimetre();
         placed.docHeight = document->size().height() / k;
@@ -202,8 +202,7 @@ private:
     }
 
     void loadPicture(const ElementLayout& element, Placed& placed) const {
-        const QByteArray bytes =
-            datasetNamed(element.dataset).fieldByName(element.field).asBytes();
+        const QByteArray bytes = datasetNamed(element.dataset).fieldByName(element.field).asBytes();
         // A missing or unreadable picture leaves its place empty; the report still prints.
         if (!bytes.isEmpty())
             placed.image = QImage::fromData(bytes);
@@ -310,8 +309,9 @@ private:
             if (at > p.docFrom + kEpsilon)
                 tail.textOffset = 0;
             const double remaining = p.docHeight - at;
-            tail.rect = QRectF(p.rect.left(), 0, p.rect.width(),
-                               std::max(p.rect.bottom() - cut, tail.textOffset + remaining + kGapY));
+            tail.rect =
+                QRectF(p.rect.left(), 0, p.rect.width(),
+                       std::max(p.rect.bottom() - cut, tail.textOffset + remaining + kGapY));
             rest.elements.push_back(tail);
         }
         first.height = cut;

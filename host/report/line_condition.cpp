@@ -151,18 +151,30 @@ std::optional<long long> evaluate(const Node& node, int line) {
     if (!a || !b)
         return std::nullopt;
     switch (node.op) {
-    case Node::Op::Add: return *a + *b;
-    case Node::Op::Sub: return *a - *b;
-    case Node::Op::Mul: return *a * *b;
-    case Node::Op::Div: return *b == 0 ? std::nullopt : std::optional<long long>(*a / *b);
-    case Node::Op::Mod: return *b == 0 ? std::nullopt : std::optional<long long>(*a % *b);
-    case Node::Op::Eq: return *a == *b;
-    case Node::Op::Ne: return *a != *b;
-    case Node::Op::Lt: return *a < *b;
-    case Node::Op::Gt: return *a > *b;
-    case Node::Op::Le: return *a <= *b;
-    case Node::Op::Ge: return *a >= *b;
-    default: return std::nullopt;
+    case Node::Op::Add:
+        return *a + *b;
+    case Node::Op::Sub:
+        return *a - *b;
+    case Node::Op::Mul:
+        return *a * *b;
+    case Node::Op::Div:
+        return *b == 0 ? std::nullopt : std::optional<long long>(*a / *b);
+    case Node::Op::Mod:
+        return *b == 0 ? std::nullopt : std::optional<long long>(*a % *b);
+    case Node::Op::Eq:
+        return *a == *b;
+    case Node::Op::Ne:
+        return *a != *b;
+    case Node::Op::Lt:
+        return *a < *b;
+    case Node::Op::Gt:
+        return *a > *b;
+    case Node::Op::Le:
+        return *a <= *b;
+    case Node::Op::Ge:
+        return *a >= *b;
+    default:
+        return std::nullopt;
     }
 }
 

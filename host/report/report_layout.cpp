@@ -92,10 +92,9 @@ public:
 
     ElementLayout element(const QJsonObject& object, const QString& where) const {
         ElementLayout e;
-        e.kind = choice<ElementKind>(object, "kind", where,
-                                     {{"text", ElementKind::Text},
-                                      {"picture", ElementKind::Picture}},
-                                     ElementKind::Text);
+        e.kind = choice<ElementKind>(
+            object, "kind", where, {{"text", ElementKind::Text}, {"picture", ElementKind::Picture}},
+            ElementKind::Text);
         e.name = text(object, "name", where);
         e.rect = QRectF(length(object, "left", where), length(object, "top", where),
                         length(object, "width", where), length(object, "height", where));
@@ -108,21 +107,19 @@ public:
         }
         e.text = text(object, "text", where);
         e.font = font(object.value(QLatin1String("font")).toObject(), where);
-        e.horizontal = choice<Qt::Alignment>(object, "align", where,
-                                             {{"left", Qt::AlignLeft},
-                                              {"center", Qt::AlignHCenter},
-                                              {"right", Qt::AlignRight}},
-                                             Qt::AlignLeft);
-        e.vertical = choice<Qt::Alignment>(object, "valign", where,
-                                           {{"top", Qt::AlignTop},
-                                            {"center", Qt::AlignVCenter},
-                                            {"bottom", Qt::AlignBottom}},
-                                           Qt::AlignTop);
+        e.horizontal = choice<Qt::Alignment>(
+            object, "align", where,
+            {{"left", Qt::AlignLeft}, {"center", Qt::AlignHCenter}, {"right", Qt::AlignRight}},
+            Qt::AlignLeft);
+        e.vertical = choice<Qt::Alignment>(
+            object, "valign", where,
+            {{"top", Qt::AlignTop}, {"center", Qt::AlignVCenter}, {"bottom", Qt::AlignBottom}},
+            Qt::AlignTop);
         e.stretch = flag(object, "stretch", where);
-        e.shift = choice<ShiftMode>(object, "shift", where,
-                                    {{"never", ShiftMode::Never},
-                                     {"overlapped", ShiftMode::WhenOverlapped}},
-                                    ShiftMode::Never);
+        e.shift = choice<ShiftMode>(
+            object, "shift", where,
+            {{"never", ShiftMode::Never}, {"overlapped", ShiftMode::WhenOverlapped}},
+            ShiftMode::Never);
         e.markup = flag(object, "markup", where);
         e.fill = color(object, "fill", where);
         const QJsonValue highlight = object.value(QLatin1String("highlight"));
@@ -152,9 +149,8 @@ public:
         b.canSplit = flag(object, "canSplit", where);
         const QJsonArray elements = object.value(QLatin1String("elements")).toArray();
         for (qsizetype i = 0; i < elements.size(); ++i)
-            b.elements.push_back(
-                element(elements[i].toObject(),
-                        QStringLiteral("%1, elemento %2").arg(where).arg(i + 1)));
+            b.elements.push_back(element(elements[i].toObject(),
+                                         QStringLiteral("%1, elemento %2").arg(where).arg(i + 1)));
         return b;
     }
 
@@ -198,8 +194,7 @@ ReportLayout ReportLayout::fromJson(const QByteArray& json) {
     const QJsonArray bands = root.value(QLatin1String("bands")).toArray();
     double fixedHeight = 0;
     for (qsizetype i = 0; i < bands.size(); ++i) {
-        BandLayout band =
-            reader.band(bands[i].toObject(), QStringLiteral("banda %1").arg(i + 1));
+        BandLayout band = reader.band(bands[i].toObject(), QStringLiteral("banda %1").arg(i + 1));
         if (band.kind != BandKind::Detail) {
             if (layout.band(band.kind))
                 reader.fail(QStringLiteral("banda %1").arg(i + 1),

@@ -99,8 +99,8 @@ struct VARNEL_REPORT_EXPORT ReportLayout {
     // A file or a resource (":/..."); throws Exception(Io) when it cannot be read.
     static ReportLayout fromFile(const QString& path);
 
-    QSizeF printableSize() const; // the page within its margins
-    const BandLayout* band(BandKind kind) const; // the first of the kind, or null
+    QSizeF printableSize() const;                            // the page within its margins
+    const BandLayout* band(BandKind kind) const;             // the first of the kind, or null
     const VariableDecl* variable(const QString& name) const; // exact name, or null
 };
 

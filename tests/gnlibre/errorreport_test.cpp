@@ -80,11 +80,12 @@ TEST(ErrorReportCopy, AppendsThePacketsTextsAfterTheEntries) {
     TestErrorReport r;
     r.add(QStringLiteral("ya estaba"));
     const QString longText(1500, u'x');
-    r.CopiarErrores(QStringLiteral("<datapacket><rows>"
-                                   "<row><value field=\"TEX_EROR\">primero &lt; segundo</value></row>"
-                                   "<row><value field=\"TEX_EROR\">%1</value></row>"
-                                   "</rows></datapacket>")
-                        .arg(longText));
+    r.CopiarErrores(
+        QStringLiteral("<datapacket><rows>"
+                       "<row><value field=\"TEX_EROR\">primero &lt; segundo</value></row>"
+                       "<row><value field=\"TEX_EROR\">%1</value></row>"
+                       "</rows></datapacket>")
+            .arg(longText));
     EXPECT_EQ(r.entries(), (QStringList{QStringLiteral("ya estaba"),
                                         QStringLiteral("primero < segundo"), longText.left(1024)}));
 

@@ -130,8 +130,9 @@ TEST_F(BandReportTest, GrownTextPushesOverlappedElementsDown) {
     };
     const Case cases[] = {
         {"one line", QStringLiteral("Colegio"), false},
-        {"three lines", QStringLiteral("Colegio Departamental de Educación Media Técnica "
-                                       "Agropecuaria y Comercial San José de las Montañas"),
+        {"three lines",
+         QStringLiteral("Colegio Departamental de Educación Media Técnica "
+                        "Agropecuaria y Comercial San José de las Montañas"),
          true},
     };
     for (const Case& c : cases) {
@@ -305,10 +306,12 @@ TEST_F(BandReportTest, PictureComesFromItsField) {
     m_company.edit();
     m_company.fieldByName(QStringLiteral("LOGO")).setAsBytes(pngOf(Qt::red, 60, 40));
     m_company.post();
-    const QByteArray json = QByteArray(kLayout).replace("SPLIT", "true").replace(
-        R"("elements": [
+    const QByteArray json = QByteArray(kLayout)
+                                .replace("SPLIT", "true")
+                                .replace(
+                                    R"("elements": [
       {"name": "Nombre")",
-        R"("elements": [
+                                    R"("elements": [
       {"kind": "picture", "name": "Logo", "left": 0, "top": 0, "width": 40, "height": 25,
        "dataset": "Empresa", "field": "LOGO", "center": true, "opaque": true},
       {"name": "Nombre")");
@@ -344,8 +347,7 @@ TEST(ReportLayout, RefusesBrokenLayouts) {
          R"({"bands": [{"dataset": "D", "height": 5, "elements": [{"left": 0, "top": 0,
              "width": 1, "height": 1, "highlight": {"condition": "<LINE> MOD"}}]}]})",
          "<LINE> MOD"},
-        {"negative length",
-         R"({"bands": [{"dataset": "D", "height": -5}]})", "\"height\""},
+        {"negative length", R"({"bands": [{"dataset": "D", "height": -5}]})", "\"height\""},
         {"no room for details",
          R"({"page": {"width": 100, "height": 50}, "bands": [
              {"kind": "pageHeader", "height": 30}, {"kind": "pageFooter", "height": 20}]})",

@@ -44,9 +44,9 @@ QString PdfProbe::text(int page) const {
 }
 
 std::vector<PdfProbe::Run> PdfProbe::runs() const {
-    const QString xml = run(QStringLiteral("pdftohtml"),
-                            {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"),
-                             QStringLiteral("-q"), m_path});
+    const QString xml =
+        run(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"),
+                                          QStringLiteral("-stdout"), QStringLiteral("-q"), m_path});
     std::vector<Run> result;
     QHash<QString, QString> fonts;
     QXmlStreamReader reader(xml);
@@ -60,7 +60,8 @@ std::vector<PdfProbe::Run> PdfProbe::runs() const {
         if (reader.name() == u"page") {
             page = attrs.value(QLatin1String("number")).toInt();
         } else if (reader.name() == u"fontspec") {
-            fonts.insert(attrs.value(QLatin1String("id")).toString(), attrs.value(QLatin1String("family")).toString());
+            fonts.insert(attrs.value(QLatin1String("id")).toString(),
+                         attrs.value(QLatin1String("family")).toString());
         } else if (reader.name() == u"text") {
             const QRectF rect(attrs.value(QLatin1String("left")).toDouble() * mmPerPx,
                               attrs.value(QLatin1String("top")).toDouble() * mmPerPx,

@@ -59,7 +59,8 @@ TEST(ReportPreview, OpensAtFullSizeAndExportsPdf) {
     EXPECT_EQ(pages, 1);
     const test::PdfProbe pdf(exported + QStringLiteral(".pdf"));
     const QString text = pdf.text(1);
-    EXPECT_TRUE(text.contains(QLatin1String("fila uno")) && text.contains(QLatin1String("fila dos")))
+    EXPECT_TRUE(text.contains(QLatin1String("fila uno")) &&
+                text.contains(QLatin1String("fila dos")))
         << text.toStdString();
 }
 
