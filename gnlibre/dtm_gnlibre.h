@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gnlibre/calendar.h"
+#include "gnlibre/flags.h"
 #include "gnlibre/requery.h"
 #include "gnlibre/rounding.h"
 #include "gnlibre/sqltext.h"
@@ -17,7 +18,8 @@ class TDtmGnLibre : public QObject,
                     public GnRounding,
                     public GnTimers,
                     public GnRequery,
-                    public GnSqlText {
+                    public GnSqlText,
+                    public GnFlags {
     Q_OBJECT
 public:
     explicit TDtmGnLibre(QObject* owner = nullptr);

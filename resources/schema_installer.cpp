@@ -80,12 +80,13 @@ QString dropStatement(SqlDialect::Kind dialect, const SchemaObject& object) {
     case SqlDialect::Kind::Postgres:
         switch (object.type) {
         case SchemaObject::Type::Table:
-            return QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(name);
+            // No CASCADE: a site's view or foreign key must stop the drop, not go with it.
+            return QStringLiteral("DROP TABLE IF EXISTS %1").arg(name);
         case SchemaObject::Type::Sequence:
             return QStringLiteral("DROP SEQUENCE IF EXISTS %1").arg(name);
         case SchemaObject::Type::Function:
             // Our functions are trigger functions, which take no arguments.
-            return QStringLiteral("DROP FUNCTION IF EXISTS %1() CASCADE").arg(name);
+            return QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(name);
         }
         break;
     case SqlDialect::Kind::SqlServer:
@@ -143,6 +144,71 @@ QString tablesQuery(SqlDialect::Kind dialect) {
     return {};
 }
 
+// The objects outside the schema that depend on one of its tables, their row types or its
+// functions, described by the server ("view site_v", "constraint fk on table t"). What hangs
+// on our own tables (their keys, triggers, defaults) is left out.
+const QString kPostgresDependents = QStringLiteral(R"(
+WITH our_rel AS (
+  SELECT c.oid, c.reltype FROM pg_class c
+  WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND c.relkind IN ('r', 'p')
+    AND c.relname = ANY (string_to_array(?, ','))),
+our_fn AS (
+  SELECT p.oid FROM pg_proc p
+  WHERE p.pronamespace = CAST(current_schema() AS regnamespace)
+    AND p.proname = ANY (string_to_array(?, ','))),
+dep AS (
+  SELECT d.classid, d.objid, d.objsubid,
+    CASE d.classid
+      WHEN CAST('pg_class' AS regclass) THEN d.objid
+      WHEN CAST('pg_type' AS regclass) THEN (SELECT typrelid FROM pg_type WHERE oid = d.objid)
+      WHEN CAST('pg_constraint' AS regclass) THEN
+        (SELECT conrelid FROM pg_constraint WHERE oid = d.objid)
+      WHEN CAST('pg_trigger' AS regclass) THEN (SELECT tgrelid FROM pg_trigger WHERE oid = d.objid)
+      WHEN CAST('pg_rewrite' AS regclass) THEN (SELECT ev_class FROM pg_rewrite WHERE oid = d.objid)
+      WHEN CAST('pg_attrdef' AS regclass) THEN (SELECT adrelid FROM pg_attrdef WHERE oid = d.objid)
+    END AS owner
+  FROM pg_depend d
+  WHERE d.deptype = 'n'
+    AND ((d.refclassid = CAST('pg_class' AS regclass) AND d.refobjid IN (SELECT oid FROM our_rel))
+      OR (d.refclassid = CAST('pg_type' AS regclass) AND d.refobjid IN (SELECT reltype FROM our_rel))
+      OR (d.refclassid = CAST('pg_proc' AS regclass) AND d.refobjid IN (SELECT oid FROM our_fn))))
+SELECT DISTINCT
+  CASE WHEN classid = CAST('pg_rewrite' AS regclass)
+       THEN pg_describe_object(CAST('pg_class' AS regclass), owner, 0)
+       ELSE pg_describe_object(classid, objid, objsubid) END
+FROM dep
+WHERE NOT COALESCE(owner IN (SELECT oid FROM our_rel), false)
+  AND NOT (classid = CAST('pg_proc' AS regclass) AND objid IN (SELECT oid FROM our_fn))
+ORDER BY 1)");
+
+// Refuses a rebuild that would take a site's objects with it or fail half way on them.
+void refuseForeignDependents(QSqlDatabase& db, const QList<SchemaObject>& objects) {
+    QStringList tableNames;
+    QStringList functionNames;
+    for (const SchemaObject& object : objects) {
+        if (object.type == SchemaObject::Type::Table)
+            tableNames.append(object.name.toLower());
+        else if (object.type == SchemaObject::Type::Function)
+            functionNames.append(object.name.toLower());
+    }
+    QSqlQuery query(db);
+    query.prepare(kPostgresDependents);
+    query.addBindValue(tableNames.join(u','));
+    query.addBindValue(functionNames.join(u','));
+    if (!query.exec())
+        throw DatabaseError(QStringLiteral("Could not look for objects that depend on the payroll "
+                                           "tables: ") +
+                            query.lastError().text().trimmed());
+    QStringList dependents;
+    while (query.next())
+        dependents.append(query.value(0).toString());
+    if (!dependents.isEmpty())
+        throw Exception(QStringLiteral("Other objects depend on the payroll tables and would be "
+                                       "lost: %1. Drop or change them first; nothing was changed")
+                            .arg(dependents.join(QStringLiteral(", "))),
+                        ErrorKind::InvalidOperation);
+}
+
 } // namespace
 
 QStringList tables(const SqlDialect& dialect) {
@@ -187,6 +253,8 @@ int drop(QSqlDatabase& db, const SqlDialect& dialect) {
     std::stable_partition(objects.begin(), objects.end(), [](const SchemaObject& object) {
         return object.type != SchemaObject::Type::Table;
     });
+    if (dialect.kind() == SqlDialect::Kind::Postgres)
+        refuseForeignDependents(db, objects);
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         const QString sql = dropStatement(dialect.kind(), *it);
         if (!sql.isEmpty())

@@ -60,6 +60,11 @@ void LocalDataset::loadFromXml(const QString& xml) {
     }
 
     const bool takeFields = declaredFields().isEmpty();
+    if (takeFields && packet.columns.isEmpty())
+        throw Exception(
+            errorPrefix() +
+                QStringLiteral("el paquete no trae <fields> y no hay campos declarados"),
+            ErrorKind::Io);
     // The packet's columns, in the declared fields' order; a packet field not declared is refused.
     const QVector<ColumnInfo> declared = takeFields ? packet.columns : columnsOf(declaredFields());
     for (const ColumnInfo& c : packet.columns) {

@@ -50,6 +50,11 @@ public:
     Variant readValue(const QVariant& value, FieldType columnType) const;
     TDateTime readDateTime(const QVariant& value) const;
 
+    // Statements that open a transaction already holding the write lock on the table (a plain
+    // identifier), so that concurrent sessions run their read-compute-write steps one at a time.
+    // SQLite locks the whole database; COMMIT and ROLLBACK end it on every dialect.
+    QStringList beginLockedWrite(const QString& table) const;
+
 private:
     explicit SqlDialect(Kind kind)
         : m_kind(kind) {}
