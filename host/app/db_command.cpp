@@ -73,6 +73,14 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
         out() << QStringLiteral("  %1 countries, %2 political divisions\n")
                      .arg(demo->countries)
                      .arg(demo->divisions);
+        out() << QStringLiteral("  %1 novelties of earlier months and other processes\n")
+                     .arg(demo->novelties);
+        out() << QStringLiteral("and company %1 \"%2\": %3 teacher with %4 of the timetable "
+                                "lines, no payroll parameters\n")
+                     .arg(kDemoSecondCompany)
+                     .arg(demo->secondCompanyName)
+                     .arg(demo->secondCompanyTeachers)
+                     .arg(demo->secondCompanyLines);
     }
     out().flush();
 }
