@@ -28,8 +28,9 @@ public:
 
 protected:
     DataPacket fetchPacket() override {
-        params().paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(
-            application().companyCode());
+        params()
+            .paramByName(QStringLiteral("PSM_COD_EMPR"))
+            .setAsSmallInt(application().companyCode());
         return SClientDataSet::fetchPacket();
     }
 };
@@ -214,7 +215,8 @@ QStringList TDtmNmDphdn::hourDeletionLines(const QString& driver) {
         QStringLiteral("  (D.NRO_CONT = NM_NOVED.NRO_CONT) AND"),
         QStringLiteral("  (D.COD_COGN = NM_NOVED.COD_CONC) AND"),
         QStringLiteral("  (NM_NOVED.FEC_PAGO = :PDT_FEC_PROC) AND"),
-        QStringLiteral("  (RTRIM (UPPER (NM_NOVED.OBS_ERVA)) = RTRIM (UPPER ('%1' %2 D.COD_ASIG))) AND")
+        QStringLiteral(
+            "  (RTRIM (UPPER (NM_NOVED.OBS_ERVA)) = RTRIM (UPPER ('%1' %2 D.COD_ASIG))) AND")
             .arg(kHourObservationPrefix, cat),
         QStringLiteral("  (D.COD_EMPR = :PSM_COD_EMPR) AND"),
         QStringLiteral("  (D.COD_EMPL = :PFL_COD_EMPL) AND"),

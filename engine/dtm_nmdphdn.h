@@ -3,8 +3,8 @@
 #include "engine/pdf_export_settings.h"
 #include "engine/process_inputs.h"
 
-#include "host/runtime/date_time.h"
 #include "host/data/remote_connection.h"
+#include "host/runtime/date_time.h"
 #include "host/runtime/variant.h"
 
 #include <QList>

@@ -191,7 +191,9 @@ QList<DatasetDecl> buildDatasets() {
           {"PST_INI_TIPC", T},
           {"PDT_FEC_FINA", D},
           {"PDT_FEC_INIC", D}},
-         {{"FEC_CALE", D}, {"TIP_DIAS", C, 1, nullptr, kFixed}, {"IND_LABO", C, 1, nullptr, kFixed}}},
+         {{"FEC_CALE", D},
+          {"TIP_DIAS", C, 1, nullptr, kFixed},
+          {"IND_LABO", C, 1, nullptr, kFixed}}},
         {"QryDelNmNoved", DatasetKind::Holder, nullptr, nullptr, {}, {}},
         {"QryNmPerio",
          DatasetKind::Client,
@@ -232,7 +234,8 @@ QList<ProviderDef> buildProviders() {
         providers.append(def);
     }
     for (ProviderDef& def : providers) {
-        const bool novelty = def.name.compare(QLatin1String("DtsPNmNoved"), Qt::CaseInsensitive) == 0;
+        const bool novelty =
+            def.name.compare(QLatin1String("DtsPNmNoved"), Qt::CaseInsensitive) == 0;
         const bool increase =
             def.name.compare(QLatin1String("DtsPActNmNoved"), Qt::CaseInsensitive) == 0;
         if (!novelty && !increase)
@@ -242,7 +245,8 @@ QList<ProviderDef> buildProviders() {
         if (increase) {
             // The rows the lookup finds, the lowest sequence number first: that is the one
             // increased.
-            def.statement = QString::fromLatin1(kNoveltyByKey) + QStringLiteral(" order by sec_conc");
+            def.statement =
+                QString::fromLatin1(kNoveltyByKey) + QStringLiteral(" order by sec_conc");
             def.allowCommandText = false;
         }
     }

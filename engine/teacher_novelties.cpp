@@ -83,7 +83,8 @@ void TDtmNmDphdn::NovedadDocente() {
     // Step 4: the working days of the contract's calendar in the window.
     GnRequery::ReConsultar(
         *QryGnCalen,
-        {Variant(company), Variant(int16_t(QryNmContr->fieldByName(QStringLiteral("CAL_NORM")).asInteger())),
+        {Variant(company),
+         Variant(int16_t(QryNmContr->fieldByName(QStringLiteral("CAL_NORM")).asInteger())),
          Variant(QryNmContr->fieldByName(QStringLiteral("INI_CALN")).asString()),
          Variant::fromDate(windowEnd), Variant::fromDate(windowStart)},
         true);
@@ -176,10 +177,10 @@ void TDtmNmDphdn::NovedadDocente() {
             sendStatement(QryInsNmNoved->commandText(),
                           {Variant(int32_t(company)), Variant(lineEmployee.asFloat()),
                            Variant(lineContract.asString()), Variant(int32_t(conceptCode)),
-                           Variant(int32_t(gSmSecConc)), Variant::fromDate(F),
-                           Variant::fromDate(F), Variant(quantity), Variant(value),
-                           Variant(share), Variant(int32_t(costCentre.asInteger())),
-                           Variant(observation), Variant(gStCodUsua), Variant::fromDate(now())});
+                           Variant(int32_t(gSmSecConc)), Variant::fromDate(F), Variant::fromDate(F),
+                           Variant(quantity), Variant(value), Variant(share),
+                           Variant(int32_t(costCentre.asInteger())), Variant(observation),
+                           Variant(gStCodUsua), Variant::fromDate(now())});
         } else {
             // Forced as well: an increase posted in an earlier run leaves this dataset open on
             // the same values with that run's totals, which the deletion has since removed.

@@ -53,10 +53,12 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
                      .arg(demo->company)
                      .arg(demo->companyName)
                      .arg(demo->year);
-        out() << QStringLiteral("  %1 teachers with %2 contracts (%3 in the employee table)\n")
+        out() << QStringLiteral("  %1 teachers with %2 contracts (%3 in the employee table, %4 "
+                                "without a contract row)\n")
                      .arg(demo->teachers)
                      .arg(demo->contracts)
-                     .arg(demo->employees);
+                     .arg(demo->employees)
+                     .arg(demo->withoutContract);
         out() << QStringLiteral("  %1 timetable lines, %2 teacher categories, %3 process groups\n")
                      .arg(demo->timetableLines)
                      .arg(demo->categories)

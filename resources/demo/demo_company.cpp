@@ -699,9 +699,9 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
                 const int hours = weeklyHours(contract, school);
                 if (teacher.hasContractRow)
                     contracts.insert(audited({kDemoCompany, teacher.id, contract.number,
-                                              contract.indicator,
-                             date(contract.start), date(contract.end), optionalDate(contract.left),
-                             saturday ? kSaturdayGroup : kWeekdayGroup}));
+                                              contract.indicator, date(contract.start),
+                                              date(contract.end), optionalDate(contract.left),
+                                              saturday ? kSaturdayGroup : kWeekdayGroup}));
                 assignments.insert(
                     audited({kDemoCompany, teacher.id, contract.number, position, costCentre, 1,
                              QVariant(), QStringLiteral("A"), date(contract.end), contract.category,
@@ -716,6 +716,7 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
         }
         summary.employees = employees.rows();
         summary.contracts = assignments.rows();
+        summary.withoutContract = assignments.rows() - contracts.rows();
         summary.teachers = kTeachers;
 
         // A second company with one night teacher and no payroll parameters: its run pays
@@ -726,8 +727,8 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
         TableInserter company(db, QStringLiteral("GN_EMPRE"),
                               withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("NOM_EMPR"),
                                          QStringLiteral("NIT_EMPR"), QStringLiteral("PAI_EMPR")}));
-        company.insert(audited({kDemoSecondCompany, summary.secondCompanyName,
-                                QStringLiteral("900111222-3"), 170}));
+        company.insert(audited(
+            {kDemoSecondCompany, summary.secondCompanyName, QStringLiteral("900111222-3"), 170}));
         TableInserter category(db, QStringLiteral("NM_DCADO"),
                                withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADO"),
                                           QStringLiteral("NOM_CADO"), QStringLiteral("VAL_CADO")}));
@@ -738,20 +739,20 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
                                        QStringLiteral("INI_CALN"), QStringLiteral("COD_PARE")}));
         group.insert(audited({kDemoSecondCompany, 1, QStringLiteral("DOCENTES NOCTURNOS"),
                               kDemoWeekdayCalendar, kWeekdayCalendarInitials, kMonthlyPeriods}));
-        employees.insert(audited({kDemoSecondCompany, id, QStringLiteral("RAFAEL"),
-                                  QStringLiteral("MENDOZA ACOSTA")}));
-        contracts.insert(audited({kDemoSecondCompany, id, number, kActive,
-                                  date(school.contractStart), date(school.contractEnd), QVariant(),
-                                  1}));
-        assignments.insert(audited({kDemoSecondCompany, id, number, QStringLiteral("DOCNO"), 140,
-                                    1, QVariant(), QStringLiteral("A"), date(school.contractEnd),
-                                    1, 4, 4 * 30000.0 * 4, kActive}));
+        employees.insert(audited(
+            {kDemoSecondCompany, id, QStringLiteral("RAFAEL"), QStringLiteral("MENDOZA ACOSTA")}));
+        contracts.insert(
+            audited({kDemoSecondCompany, id, number, kActive, date(school.contractStart),
+                     date(school.contractEnd), QVariant(), 1}));
+        assignments.insert(audited({kDemoSecondCompany, id, number, QStringLiteral("DOCNO"), 140, 1,
+                                    QVariant(), QStringLiteral("A"), date(school.contractEnd), 1, 4,
+                                    4 * 30000.0 * 4, kActive}));
         const int before = lines.rows();
         for (const int weekday : {2, 4})
-            lines.insert(audited({kDemoSecondCompany, id, number, kDemoNightConcept, 0, 2, 140,
-                                  QStringLiteral("MATC5"), QStringLiteral("C501"),
-                                  date(school.start), date(school.end), QString::number(weekday),
-                                  100.0, QStringLiteral("A")}));
+            lines.insert(
+                audited({kDemoSecondCompany, id, number, kDemoNightConcept, 0, 2, 140,
+                         QStringLiteral("MATC5"), QStringLiteral("C501"), date(school.start),
+                         date(school.end), QString::number(weekday), 100.0, QStringLiteral("A")}));
         summary.secondCompanyTeachers = 1;
         summary.secondCompanyLines = lines.rows() - before;
         summary.timetableLines = lines.rows();
@@ -763,21 +764,19 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
     {
         TableInserter novelties(
             db, QStringLiteral("NM_NOVED"),
-            withAudit({QStringLiteral("cod_empr"), QStringLiteral("rmt_nove"),
-                       QStringLiteral("cod_empl"), QStringLiteral("nro_cont"),
-                       QStringLiteral("cod_conc"), QStringLiteral("sec_conc"),
-                       QStringLiteral("fec_pago"), QStringLiteral("fec_real"),
-                       QStringLiteral("tip_nove"), QStringLiteral("can_nove"),
-                       QStringLiteral("val_cuot"), QStringLiteral("val_tota"),
-                       QStringLiteral("sal_nove"), QStringLiteral("cod_ccos"),
-                       QStringLiteral("obs_erva"), QStringLiteral("est_nove")}));
+            withAudit(
+                {QStringLiteral("cod_empr"), QStringLiteral("rmt_nove"), QStringLiteral("cod_empl"),
+                 QStringLiteral("nro_cont"), QStringLiteral("cod_conc"), QStringLiteral("sec_conc"),
+                 QStringLiteral("fec_pago"), QStringLiteral("fec_real"), QStringLiteral("tip_nove"),
+                 QStringLiteral("can_nove"), QStringLiteral("val_cuot"), QStringLiteral("val_tota"),
+                 QStringLiteral("sal_nove"), QStringLiteral("cod_ccos"), QStringLiteral("obs_erva"),
+                 QStringLiteral("est_nove")}));
         const auto novelty = [&](const Teacher& t, int conceptCode, int sequence,
                                  const QDate& payment, double quantity, const QString& text,
                                  const QString& state, int costCentre) {
             novelties.insert(audited({kDemoCompany, 0, t.id, t.contracts[0].number, conceptCode,
                                       sequence, date(payment), date(payment), QStringLiteral("V"),
-                                      quantity, quantity * 1000.0, 0, 0, costCentre, text,
-                                      state}));
+                                      quantity, quantity * 1000.0, 0, 0, costCentre, text, state}));
         };
         const Teacher& earlier = teachers[0];
         const Line& first = earlier.contracts[0].lines[0];

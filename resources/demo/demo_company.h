@@ -20,19 +20,20 @@ struct DemoSummary {
     int company = kDemoCompany;
     QString companyName;
     int year = 0;
-    int teachers = 0;       // distinct employees with an assignment
-    int contracts = 0;      // NM_DHODO and NM_CONTR rows
-    int employees = 0;      // BI_EMPLE rows (one teacher has none)
-    int timetableLines = 0; // NM_DDHOD, the second company's included
-    int categories = 0;     // NM_DCADO
-    int processGroups = 0;  // NM_GPROT
-    int calendarDays = 0;   // GN_CALEN rows, both calendars
-    int holidays = 0;       // public holidays of the two years
-    int payrollWeeks = 0;   // NM_SEMHN
-    int payrollPeriods = 0; // NM_PERIO
-    int countries = 0;      // GN_PAISE
-    int divisions = 0;      // GN_DIVIP
-    int novelties = 0;      // NM_NOVED rows of other processes and of earlier months
+    int teachers = 0;        // distinct employees with an assignment
+    int contracts = 0;       // NM_DHODO rows (assignments)
+    int withoutContract = 0; // assignments whose NM_CONTR row is missing
+    int employees = 0;       // BI_EMPLE rows (one teacher has none)
+    int timetableLines = 0;  // NM_DDHOD, the second company's included
+    int categories = 0;      // NM_DCADO
+    int processGroups = 0;   // NM_GPROT
+    int calendarDays = 0;    // GN_CALEN rows, both calendars
+    int holidays = 0;        // public holidays of the two years
+    int payrollWeeks = 0;    // NM_SEMHN
+    int payrollPeriods = 0;  // NM_PERIO
+    int countries = 0;       // GN_PAISE
+    int divisions = 0;       // GN_DIVIP
+    int novelties = 0;       // NM_NOVED rows of other processes and of earlier months
     // The second company: its name, teachers and timetable lines (it has no calendar, weeks,
     // periods or payroll parameters of its own).
     QString secondCompanyName;

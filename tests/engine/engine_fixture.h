@@ -82,7 +82,8 @@ protected:
 
     void exec(const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q(m_db);
-        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << "\n" << sql.toStdString();
+        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << "\n"
+                                    << sql.toStdString();
         for (const QVariant& v : values)
             q.addBindValue(v);
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << "\n" << sql.toStdString();
@@ -117,10 +118,10 @@ protected:
             QStringList cells;
             cells << QString::number(r[0].toDouble(), 'f', 0) << r[1].toString().trimmed()
                   << r[2].toString() << r[3].toString()
-                  << toQDate(dialect().readDateTime(r[4])).toString(Qt::ISODate)
-                  << r[5].toString() << QString::number(r[6].toDouble())
-                  << QString::number(r[7].toDouble()) << (r[8].isNull() ? QString() : r[8].toString())
-                  << r[9].toString().trimmed() << r[10].toString().trimmed();
+                  << toQDate(dialect().readDateTime(r[4])).toString(Qt::ISODate) << r[5].toString()
+                  << QString::number(r[6].toDouble()) << QString::number(r[7].toDouble())
+                  << (r[8].isNull() ? QString() : r[8].toString()) << r[9].toString().trimmed()
+                  << r[10].toString().trimmed();
             out << cells.join(u'|');
         }
         return out;
@@ -141,7 +142,8 @@ protected:
         inputs.payment = end < P ? end : P;
         SClientDataSet& contract = *module->QryNmContr;
         contract.close();
-        contract.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(application().companyCode());
+        contract.paramByName(QStringLiteral("PSM_COD_EMPR"))
+            .setAsSmallInt(application().companyCode());
         contract.paramByName(QStringLiteral("PFL_COD_EMPL"))
             .setAsFloat(module->QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat());
         contract.paramByName(QStringLiteral("PST_NRO_CONT"))
@@ -169,14 +171,16 @@ protected:
         if (inputs.validate) {
             SClientDataSet& weeks = *module->QryNmSemhn;
             weeks.close();
-            weeks.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(application().companyCode());
+            weeks.paramByName(QStringLiteral("PSM_COD_EMPR"))
+                .setAsSmallInt(application().companyCode());
             weeks.paramByName(QStringLiteral("PSM_ANO_PERI")).setAsSmallInt(decodeDate(P).year);
             weeks.paramByName(QStringLiteral("PSM_MES_PERI")).setAsSmallInt(decodeDate(P).month);
             weeks.open();
         }
         SClientDataSet& parco = *module->QryNmParco;
         parco.close();
-        parco.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(application().companyCode());
+        parco.paramByName(QStringLiteral("PSM_COD_EMPR"))
+            .setAsSmallInt(application().companyCode());
         parco.open();
         module->QryNmDhodo->close();
         module->QryNmDhodo->open();

@@ -22,8 +22,8 @@ TEST(DtmNmDphdn, OneInstanceThatPublishesItsProvidersWhileItLives) {
             EXPECT_TRUE(ProviderRegistry::instance().find(QString::fromLatin1(name))) << name;
         const auto noved = ProviderRegistry::instance().find(QStringLiteral("DtsPNmNoved"));
         EXPECT_EQ(noved->mainTable, QStringLiteral("NM_NOVED"));
-        EXPECT_EQ(noved->keyFields, (QStringList{"cod_empr", "cod_empl", "nro_cont", "cod_conc",
-                                                 "sec_conc"}));
+        EXPECT_EQ(noved->keyFields,
+                  (QStringList{"cod_empr", "cod_empl", "nro_cont", "cod_conc", "sec_conc"}));
     }
     EXPECT_EQ(TDtmNmDphdn::instance(), nullptr);
     EXPECT_FALSE(ProviderRegistry::instance().find(QStringLiteral("DtsPNmNoved")));
@@ -116,8 +116,8 @@ TEST_P(TeacherList, CaptionNamesAndCompany) {
                          list.fieldByName(QStringLiteral("DtfNmbEmpresa")).asString());
     seen.sort();
     // Teacher 1003 has a name only in another company; 2001 belongs to company 2.
-    EXPECT_EQ(seen, (QStringList{"1001 ANA GOMEZ []", "1002 LUIS PEREZ []",
-                                 "1002 LUIS PEREZ []", "1003   []"}));
+    EXPECT_EQ(seen, (QStringList{"1001 ANA GOMEZ []", "1002 LUIS PEREZ []", "1002 LUIS PEREZ []",
+                                 "1003   []"}));
     list.close();
     EXPECT_EQ(inputs.caption, QStringLiteral("Selección de Docentes (0 Reg.)"));
 

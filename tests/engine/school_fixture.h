@@ -31,8 +31,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         exec(QStringLiteral("INSERT INTO NM_PARCO (COD_EMPR, COD_TRAN) VALUES (1, 40)"));
-        exec(QStringLiteral("INSERT INTO NM_DCADO (COD_EMPR, COD_CADO, VAL_CADO) VALUES (1, 1, 25)"));
-        exec(QStringLiteral("INSERT INTO NM_DCADO (COD_EMPR, COD_CADO, VAL_CADO) VALUES (1, 2, 0)"));
+        exec(QStringLiteral(
+            "INSERT INTO NM_DCADO (COD_EMPR, COD_CADO, VAL_CADO) VALUES (1, 1, 25)"));
+        exec(
+            QStringLiteral("INSERT INTO NM_DCADO (COD_EMPR, COD_CADO, VAL_CADO) VALUES (1, 2, 0)"));
         exec(QStringLiteral("INSERT INTO NM_GPROT (COD_EMPR, COD_GPRO, CAL_NORM, INI_CALN, "
                             "COD_PARE) VALUES (1, 1, 1, 'HC', 1)"));
         for (QDate d(2026, 2, 1); d <= QDate(2026, 4, 30); d = d.addDays(1)) {
@@ -49,8 +51,8 @@ protected:
         for (const int month : {2, 3, 4})
             exec(QStringLiteral("INSERT INTO NM_PERIO (COD_EMPR, COD_PARE, FEC_DESD, FEC_HAST) "
                                 "VALUES (1, 1, ?, ?)"),
-                 {day(2026, month, 1),
-                  dialect().bindDateTime(fromQDate(QDate(2026, month, 1).addMonths(1).addDays(-1)))});
+                 {day(2026, month, 1), dialect().bindDateTime(fromQDate(
+                                           QDate(2026, month, 1).addMonths(1).addDays(-1)))});
         addTeacher(kTeacher, QStringLiteral("C1"));
         setProcessDate(2026, 3, 31);
     }
@@ -67,11 +69,14 @@ protected:
              {company, id, contract, day(2026, 12, 31), category, state});
     }
 
-    void addLine(const Line& l, double teacher = kTeacher, const QString& contract = QStringLiteral("C1")) {
-        exec(QStringLiteral("INSERT INTO NM_DDHOD (COD_EMPR, COD_EMPL, NRO_CONT, COD_COGN, INT_DIUR, "
-                            "INT_NOCT, COD_CCOS, COD_ASIG, COD_GRUP, FEC_INIC, FEC_FINA, DIA_SEMA, "
-                            "POR_CENT, COD_FRAN) VALUES (1, ?, ?, ?, ?, ?, ?, ?, 'G1', ?, ?, ?, ?, ?)"),
-             {teacher, contract, l.conceptCode, l.day ? QVariant(*l.day) : QVariant(QMetaType(QMetaType::Int)),
+    void addLine(const Line& l, double teacher = kTeacher,
+                 const QString& contract = QStringLiteral("C1")) {
+        exec(QStringLiteral(
+                 "INSERT INTO NM_DDHOD (COD_EMPR, COD_EMPL, NRO_CONT, COD_COGN, INT_DIUR, "
+                 "INT_NOCT, COD_CCOS, COD_ASIG, COD_GRUP, FEC_INIC, FEC_FINA, DIA_SEMA, "
+                 "POR_CENT, COD_FRAN) VALUES (1, ?, ?, ?, ?, ?, ?, ?, 'G1', ?, ?, ?, ?, ?)"),
+             {teacher, contract, l.conceptCode,
+              l.day ? QVariant(*l.day) : QVariant(QMetaType(QMetaType::Int)),
               l.night ? QVariant(*l.night) : QVariant(QMetaType(QMetaType::Int)), l.costCentre,
               l.subject, dialect().bindDateTime(fromQDate(l.from)),
               dialect().bindDateTime(fromQDate(l.to)), l.weekday, l.percent, l.franchise});
@@ -82,10 +87,11 @@ protected:
                     double quantity = 1, const QString& state = QStringLiteral("D"),
                     double teacher = kTeacher, const QString& contract = QStringLiteral("C1"),
                     int costCentre = 100) {
-        exec(QStringLiteral("INSERT INTO NM_NOVED (cod_empr, rmt_nove, cod_empl, nro_cont, cod_conc, "
-                            "sec_conc, fec_pago, fec_real, tip_nove, can_nove, val_cuot, val_tota, "
-                            "sal_nove, cod_ccos, obs_erva, est_nove, act_usua, act_hora, act_esta) "
-                            "VALUES (1, 0, ?, ?, ?, ?, ?, ?, 'V', ?, 0, 0, 0, ?, ?, ?, 'OTRO', ?, 'A')"),
+        exec(QStringLiteral(
+                 "INSERT INTO NM_NOVED (cod_empr, rmt_nove, cod_empl, nro_cont, cod_conc, "
+                 "sec_conc, fec_pago, fec_real, tip_nove, can_nove, val_cuot, val_tota, "
+                 "sal_nove, cod_ccos, obs_erva, est_nove, act_usua, act_hora, act_esta) "
+                 "VALUES (1, 0, ?, ?, ?, ?, ?, ?, 'V', ?, 0, 0, 0, ?, ?, ?, 'OTRO', ?, 'A')"),
              {teacher, contract, conceptCode, sequence, dialect().bindDateTime(fromQDate(payment)),
               dialect().bindDateTime(fromQDate(payment)), quantity, costCentre, observation, state,
               day(2026, 1, 2)});

@@ -41,7 +41,8 @@ protected:
             // Plain text: the server prepares neither SET nor EXPLAIN.
             QSqlQuery q(m_db);
             EXPECT_TRUE(q.exec(QStringLiteral("SET enable_seqscan = off")));
-            EXPECT_TRUE(q.exec(QStringLiteral("EXPLAIN ") + sql)) << q.lastError().text().toStdString();
+            EXPECT_TRUE(q.exec(QStringLiteral("EXPLAIN ") + sql))
+                << q.lastError().text().toStdString();
             while (q.next())
                 out << q.value(0).toString();
         }
@@ -53,10 +54,10 @@ TEST_P(EngineStatements, TheHourDeletionReachesTheNoveltiesByTheKeysIndex) {
     const QStringList lines = TDtmNmDphdn::hourDeletionLines(ctx().driver());
     const QString used = plan(lines);
     SCOPED_TRACE(used.toStdString());
-    const QRegularExpression wholeTable(
-        backend() == Backend::Sqlite ? QStringLiteral("SCAN (TABLE )?NM_NOVED\\b")
-                                     : QStringLiteral("Seq Scan on nm_noved"),
-        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression wholeTable(backend() == Backend::Sqlite
+                                            ? QStringLiteral("SCAN (TABLE )?NM_NOVED\\b")
+                                            : QStringLiteral("Seq Scan on nm_noved"),
+                                        QRegularExpression::CaseInsensitiveOption);
     EXPECT_FALSE(wholeTable.match(used).hasMatch());
     EXPECT_TRUE(used.contains(QStringLiteral("NM_NOVED_PAGO"), Qt::CaseInsensitive));
     if (backend() == Backend::Sqlite) {
@@ -91,22 +92,23 @@ TEST_P(DemoRun, ARerunChangesNothingAndTheStatementsArePrinted) {
     const QStringList first = novelties(kDemoCompany);
     ASSERT_FALSE(first.isEmpty());
     // The inactive and retired teachers, and none else, are refused.
-    EXPECT_EQ(log.filter(QStringLiteral("no se encuentra activo")).size(), 2) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("no se encuentra activo")).size(), 2)
+        << log.join(u'\n').toStdString();
 
-    const int teachers = count(QStringLiteral("SELECT COUNT(*) FROM NM_DHODO WHERE COD_EMPR = ?"),
-                               {kDemoCompany});
-    const int lines = count(
-        QStringLiteral("SELECT COUNT(*) FROM NM_DDHOD D, NM_CONTR C WHERE D.COD_EMPR = ? AND "
-                       "C.COD_EMPR = D.COD_EMPR AND C.COD_EMPL = D.COD_EMPL AND C.NRO_CONT = "
-                       "D.NRO_CONT AND C.IND_ACTI NOT IN ('I', 'R') AND D.COD_FRAN = 'A' AND "
-                       "D.FEC_INIC <= ? AND D.FEC_FINA >= ?"),
-        {kDemoCompany, day(2026, 4, 5), day(2026, 3, 2)});
+    const int teachers =
+        count(QStringLiteral("SELECT COUNT(*) FROM NM_DHODO WHERE COD_EMPR = ?"), {kDemoCompany});
+    const int lines =
+        count(QStringLiteral("SELECT COUNT(*) FROM NM_DDHOD D, NM_CONTR C WHERE D.COD_EMPR = ? AND "
+                             "C.COD_EMPR = D.COD_EMPR AND C.COD_EMPL = D.COD_EMPL AND C.NRO_CONT = "
+                             "D.NRO_CONT AND C.IND_ACTI NOT IN ('I', 'R') AND D.COD_FRAN = 'A' AND "
+                             "D.FEC_INIC <= ? AND D.FEC_FINA >= ?"),
+              {kDemoCompany, day(2026, 4, 5), day(2026, 3, 2)});
     std::printf("[ statements ] %s, demo company, March 2026, weeks validated, subsidy: "
                 "%llu statements for %d teachers and %d timetable lines: %.1f per teacher, "
                 "%.1f per line\n",
                 test::backendName(backend()).toUtf8().constData(),
-                static_cast<unsigned long long>(sent), teachers, lines,
-                double(sent) / teachers, double(sent) / lines);
+                static_cast<unsigned long long>(sent), teachers, lines, double(sent) / teachers,
+                double(sent) / lines);
 
     conn.appServer().resetStatementCount();
     EXPECT_EQ(runAll(), log);

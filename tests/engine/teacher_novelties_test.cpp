@@ -36,38 +36,71 @@ TEST_P(TeacherNovelties, HoursQuantitiesAndValuesOfTheLines) {
     };
     const QDate midMarch(2026, 3, 16);
     const Case cases[] = {
-        {"two weeks of 3 + 1 hours at 25", {Line{.day = 3, .night = 1}}, false, "2",
+        {"two weeks of 3 + 1 hours at 25",
+         {Line{.day = 3, .night = 1}},
+         false,
+         "2",
          {"10|100|8|200|100|Docentes - Asignatura MAT06"}},
-        {"no intensities: the weeks themselves", {Line{.day = {}, .night = {}}}, false, "4",
+        {"no intensities: the weeks themselves",
+         {Line{.day = {}, .night = {}}},
+         false,
+         "4",
          {"10|100|4|100|100|Docentes - Asignatura MAT06"}},
-        {"no intensities with validation: the matching days", {Line{.day = {}, .night = {}}}, true,
-         "4", {"10|100|2|50|100|Docentes - Asignatura MAT06"}},
-        {"one intensity null beside a set one", {Line{.day = {}, .night = 3}}, false, "2",
+        {"no intensities with validation: the matching days",
+         {Line{.day = {}, .night = {}}},
+         true,
+         "4",
+         {"10|100|2|50|100|Docentes - Asignatura MAT06"}},
+        {"one intensity null beside a set one",
+         {Line{.day = {}, .night = 3}},
+         false,
+         "2",
          {"10|100|6|150|100|Docentes - Asignatura MAT06"}},
-        {"50 % of 5 hours: 2.5 goes to 2", {Line{.day = 5, .percent = 50}}, false, "1",
+        {"50 % of 5 hours: 2.5 goes to 2",
+         {Line{.day = 5, .percent = 50}},
+         false,
+         "1",
          {"10|100|2|50|50|Docentes - Asignatura MAT06"}},
-        {"50 % of 7 hours: 3.5 goes to 4", {Line{.day = 7, .percent = 50}}, false, "1",
+        {"50 % of 7 hours: 3.5 goes to 4",
+         {Line{.day = 7, .percent = 50}},
+         false,
+         "1",
          {"10|100|4|100|50|Docentes - Asignatura MAT06"}},
         {"0 %: nothing", {Line{.percent = 0}}, false, "4", {}},
         {"a category without value: nothing", {Line{}}, false, "4", {}, 2},
-        {"three Mondays, one a holiday: 2 days", {Line{.day = 1}}, true, "4",
+        {"three Mondays, one a holiday: 2 days",
+         {Line{.day = 1}},
+         true,
+         "4",
          {"10|100|2|50|100|Docentes - Asignatura MAT06"}},
         {"a weekday that is none: 0 hours", {Line{.weekday = QStringLiteral("8")}}, true, "4", {}},
-        {"a Sunday line in a Monday-to-Friday calendar", {Line{.weekday = QStringLiteral("7")}},
-         true, "4", {}},
-        {"line not read: COD_FRAN other than A", {Line{.franchise = QStringLiteral("B")}}, false,
-         "4", {}},
+        {"a Sunday line in a Monday-to-Friday calendar",
+         {Line{.weekday = QStringLiteral("7")}},
+         true,
+         "4",
+         {}},
+        {"line not read: COD_FRAN other than A",
+         {Line{.franchise = QStringLiteral("B")}},
+         false,
+         "4",
+         {}},
         {"Monday and Thursday of one subject: one novelty",
-         {Line{.day = 2}, Line{.day = 2, .weekday = QStringLiteral("4")}}, true, "4",
+         {Line{.day = 2}, Line{.day = 2, .weekday = QStringLiteral("4")}},
+         true,
+         "4",
          {"10|100|10|250|100|Docentes - Asignatura MAT06"}},
         {"one subject under two cost centres: two novelties",
-         {Line{.costCentre = 100}, Line{.costCentre = 200, .weekday = QStringLiteral("2")}}, false,
+         {Line{.costCentre = 100}, Line{.costCentre = 200, .weekday = QStringLiteral("2")}},
+         false,
          "1",
          {"10|100|2|50|100|Docentes - Asignatura MAT06",
           "10|200|2|50|100|Docentes - Asignatura MAT06"}},
         {"a line that ended before the window", {Line{.to = QDate(2026, 2, 27)}}, false, "4", {}},
         {"a line from mid-month with validation",
-         {Line{.from = midMarch}}, true, "4", {"10|100|2|50|100|Docentes - Asignatura MAT06"}},
+         {Line{.from = midMarch}},
+         true,
+         "4",
+         {"10|100|2|50|100|Docentes - Asignatura MAT06"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,8 +188,9 @@ TEST_P(TeacherNovelties, TheNextNumberFollowsTheHighestOfTheKey) {
     addNovelty(10, 7, QDate(2026, 1, 31), QStringLiteral("Docentes - Asignatura MAT06"));
     addNovelty(11, 20, QDate(2026, 1, 31), QStringLiteral("otra"));
     runAll();
-    const auto r = rows(QStringLiteral(
-        "SELECT sec_conc FROM NM_NOVED WHERE cod_conc = 10 AND fec_pago = ?"), {day(2026, 3, 31)});
+    const auto r =
+        rows(QStringLiteral("SELECT sec_conc FROM NM_NOVED WHERE cod_conc = 10 AND fec_pago = ?"),
+             {day(2026, 3, 31)});
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0][0].toInt(), 8);
 }
@@ -199,7 +233,8 @@ TEST_P(TeacherNovelties, SequenceNumbers) {
 
 TEST_P(TeacherNovelties, AFailureKeepsWhatWasWrittenBefore) {
     addLine(Line{});
-    addLine(Line{.subject = QStringLiteral("ESP07"), .from = QDate(2026, 3, 2),
+    addLine(Line{.subject = QStringLiteral("ESP07"),
+                 .from = QDate(2026, 3, 2),
                  .weekday = QStringLiteral("x")});
     inputs.validate = true;
     const QStringList log = runAll();

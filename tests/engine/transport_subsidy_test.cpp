@@ -43,10 +43,14 @@ TEST_P(TransportSubsidy, DaysWithAPaidClass) {
     const Case cases[] = {
         {"the Mondays of the month", {Line{}}, false, 4},
         {"two classes on the same Monday count once",
-         {Line{}, Line{.subject = QStringLiteral("ESP07")}}, false, 4},
+         {Line{}, Line{.subject = QStringLiteral("ESP07")}},
+         false,
+         4},
         {"Monday and Friday", {Line{}, Line{.weekday = QStringLiteral("5")}}, false, 8},
-        {"Saturdays in a Monday-to-Friday calendar", {Line{.weekday = QStringLiteral("6")}},
-         false, 0},
+        {"Saturdays in a Monday-to-Friday calendar",
+         {Line{.weekday = QStringLiteral("6")}},
+         false,
+         0},
         {"no line in the window", {}, false, 0},
         {"a line paid nothing yields no day", {Line{.percent = 0}}, false, 0},
         {"days after the contract's end do not count", {Line{}}, false, 2, {2026, 3, 20}},
@@ -117,7 +121,8 @@ TEST_P(TransportSubsidy, ACompanyWithoutParametersUsesConceptZero) {
 
 TEST_P(TransportSubsidy, AFailedTeacherStillGetsTheDaysCollectedSoFar) {
     addLine(Line{});
-    addLine(Line{.subject = QStringLiteral("ESP07"), .from = QDate(2026, 3, 2),
+    addLine(Line{.subject = QStringLiteral("ESP07"),
+                 .from = QDate(2026, 3, 2),
                  .weekday = QStringLiteral("x")});
     const QStringList log = runAll();
     ASSERT_EQ(log.size(), 1);

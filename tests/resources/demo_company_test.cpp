@@ -63,7 +63,8 @@ TEST_P(DemoCompanyTest, HoldsTheSituationsTheProcessMustMeet) {
         {"inactive contract", "SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI = 'I'", 1},
         {"retired contract", "SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI = 'R'", 1},
         {"teacher whose category has no value",
-         "SELECT COUNT(*) FROM NM_DHODO H WHERE H.COD_EMPR = 1 AND NOT EXISTS (SELECT 1 FROM NM_DCADO C "
+         "SELECT COUNT(*) FROM NM_DHODO H WHERE H.COD_EMPR = 1 AND NOT EXISTS (SELECT 1 FROM "
+         "NM_DCADO C "
          "WHERE C.COD_EMPR = H.COD_EMPR AND C.COD_CADO = H.COD_CADO)",
          1},
         {"Saturday line in a Monday-to-Friday calendar",
@@ -86,8 +87,10 @@ TEST_P(DemoCompanyTest, HoldsTheSituationsTheProcessMustMeet) {
          "COD_ASIG, COD_COGN "
          "HAVING COUNT(DISTINCT COD_CCOS) >= 2) X",
          -1},
-        {"line paid at 50 % of 5 hours", "SELECT COUNT(*) FROM NM_DDHOD WHERE POR_CENT = 50 AND "
-         "INT_DIUR = 5", 1},
+        {"line paid at 50 % of 5 hours",
+         "SELECT COUNT(*) FROM NM_DDHOD WHERE POR_CENT = 50 AND "
+         "INT_DIUR = 5",
+         1},
         {"line at a fractional percentage", "SELECT COUNT(*) FROM NM_DDHOD WHERE POR_CENT = 37.5",
          1},
         {"line at 0 %", "SELECT COUNT(*) FROM NM_DDHOD WHERE POR_CENT = 0", 1},
@@ -206,15 +209,21 @@ TEST_P(DemoCompanyTest, LineSituationsHoldInEveryMonthOfTheSchoolYear) {
 
 TEST_P(DemoCompanyTest, SummaryCountsWhatWasWritten) {
     EXPECT_EQ(m_summary.teachers, 40);
-    EXPECT_EQ(m_summary.teachers, count(QStringLiteral(
-                                      "SELECT COUNT(DISTINCT COD_EMPL) FROM NM_DHODO WHERE COD_EMPR = 1")));
-    // One assignment of company 1 has no contract row.
+    EXPECT_EQ(
+        m_summary.teachers,
+        count(QStringLiteral("SELECT COUNT(DISTINCT COD_EMPL) FROM NM_DHODO WHERE COD_EMPR = 1")));
+    EXPECT_EQ(m_summary.withoutContract, 1);
     const std::pair<const char*, int> tables[] = {
-        {"NM_DHODO", m_summary.contracts},      {"NM_CONTR", m_summary.contracts - 1},
-        {"BI_EMPLE", m_summary.employees},      {"NM_DDHOD", m_summary.timetableLines - m_summary.secondCompanyLines},
-        {"NM_DCADO", m_summary.categories},     {"NM_GPROT", m_summary.processGroups},
-        {"GN_CALEN", m_summary.calendarDays},   {"NM_SEMHN", m_summary.payrollWeeks},
-        {"NM_PERIO", m_summary.payrollPeriods}, {"NM_NOVED", m_summary.novelties},
+        {"NM_DHODO", m_summary.contracts},
+        {"NM_CONTR", m_summary.contracts - m_summary.withoutContract},
+        {"BI_EMPLE", m_summary.employees},
+        {"NM_DDHOD", m_summary.timetableLines - m_summary.secondCompanyLines},
+        {"NM_DCADO", m_summary.categories},
+        {"NM_GPROT", m_summary.processGroups},
+        {"GN_CALEN", m_summary.calendarDays},
+        {"NM_SEMHN", m_summary.payrollWeeks},
+        {"NM_PERIO", m_summary.payrollPeriods},
+        {"NM_NOVED", m_summary.novelties},
     };
     for (const auto& [table, expected] : tables) {
         SCOPED_TRACE(table);
