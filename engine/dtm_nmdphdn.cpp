@@ -12,6 +12,8 @@
 #include "host/runtime/exception.h"
 #include "host/runtime/text.h"
 
+#include <utility>
+
 namespace varnel {
 
 using namespace DNmDphdn;
@@ -86,24 +88,26 @@ TDtmNmDphdn::TDtmNmDphdn(QObject* owner)
     setObjectName(QStringLiteral("DtmNmDphdn"));
     for (const DatasetDecl& d : moduleDatasets())
         m_datasets.append(buildDataset(d, this));
-    const auto client = [this](const char* name) {
-        return findChild<SClientDataSet*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    static constexpr std::pair<SClientDataSet * TDtmNmDphdn::*, const char*> kClients[] = {
+        {&TDtmNmDphdn::QryNmDhodo, "QryNmDhodo"},
+        {&TDtmNmDphdn::QryBiEmple, "QryBiEmple"},
+        {&TDtmNmDphdn::QryNmDdhod, "QryNmDdhod"},
+        {&TDtmNmDphdn::QryInsNmNoved, "QryInsNmNoved"},
+        {&TDtmNmDphdn::QryNmNoved, "QryNmNoved"},
+        {&TDtmNmDphdn::QrySecConcNoved, "QrySecConcNoved"},
+        {&TDtmNmDphdn::QryNmDcado, "QryNmDcado"},
+        {&TDtmNmDphdn::QryNmSemhn, "QryNmSemhn"},
+        {&TDtmNmDphdn::QryNmContr, "QryNmContr"},
+        {&TDtmNmDphdn::QryGnCalen, "QryGnCalen"},
+        {&TDtmNmDphdn::QryDelNmNoved, "QryDelNmNoved"},
+        {&TDtmNmDphdn::QryNmPerio, "QryNmPerio"},
+        {&TDtmNmDphdn::QryNmParco, "QryNmParco"},
+        {&TDtmNmDphdn::QryActNmNoved, "QryActNmNoved"},
     };
-    QryNmDhodo = client("QryNmDhodo");
-    QryBiEmple = client("QryBiEmple");
-    QryNmDdhod = client("QryNmDdhod");
-    QryInsNmNoved = client("QryInsNmNoved");
-    QryNmNoved = client("QryNmNoved");
-    QrySecConcNoved = client("QrySecConcNoved");
-    QryNmDcado = client("QryNmDcado");
-    QryNmSemhn = client("QryNmSemhn");
-    QryNmContr = client("QryNmContr");
-    QryGnCalen = client("QryGnCalen");
-    QryDelNmNoved = client("QryDelNmNoved");
-    QryNmPerio = client("QryNmPerio");
-    QryNmParco = client("QryNmParco");
+    for (const auto& [member, name] : kClients)
+        this->*member =
+            findChild<SClientDataSet*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
     CdsSubTran = findChild<LocalDataset*>(QStringLiteral("CdsSubTran"), Qt::FindDirectChildrenOnly);
-    QryActNmNoved = client("QryActNmNoved");
 
     QryNmDhodo->setAfterOpen([this](Dataset& d) { QryNmDhodoAfterOpen(d); });
     QryNmDhodo->setAfterClose([this](Dataset& d) { QryNmDhodoAfterClose(d); });

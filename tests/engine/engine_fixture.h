@@ -12,7 +12,7 @@
 #include "host/runtime/date_time.h"
 #include "host/runtime/format_settings.h"
 #include "resources/schema_installer.h"
-#include "tests/support/db_context.h"
+#include "tests/resources/schema_fixture.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -50,13 +50,9 @@ struct FakeInputs : ProcessInputs {
 
 // A fresh database with the schema, the module on a connection to it, and the steps of the
 // process run that surround the engine.
-class EngineTest : public DbTest {
+class EngineTest : public SchemaDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_db = ctx().db();
+    void prepare() override {
         installSchema(m_db, ctx().driver());
         conn.setObjectName(QStringLiteral("DCOMCnction"));
         conn.setServerName(QString::fromLatin1(DataServer::kClassName));
@@ -72,9 +68,8 @@ protected:
     void TearDown() override {
         module.reset();
         conn.close();
-        m_db = QSqlDatabase();
         application().setTag(0);
-        DbTest::TearDown();
+        SchemaDbTest::TearDown();
     }
 
     const SqlDialect& dialect() { return SqlDialect::forDriver(ctx().driver()); }
@@ -89,18 +84,27 @@ protected:
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << "\n" << sql.toStdString();
     }
 
-    QList<QVariantList> rows(const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q(m_db);
-        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        QList<QVariantList> out;
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row.append(q.value(i));
-            out.append(row);
+    // Each row as its cells joined by "|": numbers as numbers, dates as ISO dates, texts
+    // without trailing blanks, nulls empty.
+    QStringList rowTexts(const QString& sql, const QVariantList& values = {}) {
+        QStringList out;
+        for (const QVariantList& r : rows(sql, values)) {
+            QStringList cells;
+            for (const QVariant& v : r) {
+                const auto sqliteDate =
+                    v.typeId() == QMetaType::QString && v.toString().size() == 19
+                        ? tryFromSqliteText(v.toString())
+                        : std::nullopt;
+                if (v.isNull())
+                    cells << QString();
+                else if (v.typeId() == QMetaType::QDateTime || sqliteDate)
+                    cells << toQDate(dialect().readDateTime(v)).toString(Qt::ISODate);
+                else if (v.typeId() == QMetaType::QString)
+                    cells << v.toString().trimmed();
+                else
+                    cells << QString::number(v.toDouble(), 'g', 15);
+            }
+            out << cells.join(u'|');
         }
         return out;
     }
@@ -108,23 +112,11 @@ protected:
     // The novelties of a company as comparable text: key, quantity, value, percentage,
     // observation and state, in key order.
     QStringList novelties(int company = 1) {
-        QStringList out;
-        for (const QVariantList& r :
-             rows(QStringLiteral("SELECT cod_empl, nro_cont, cod_conc, sec_conc, fec_pago, "
-                                 "cod_ccos, can_nove, val_cuot, num_cuot, obs_erva, est_nove "
-                                 "FROM NM_NOVED WHERE cod_empr = ? ORDER BY cod_empl, nro_cont, "
-                                 "cod_conc, sec_conc"),
-                  {company})) {
-            QStringList cells;
-            cells << QString::number(r[0].toDouble(), 'f', 0) << r[1].toString().trimmed()
-                  << r[2].toString() << r[3].toString()
-                  << toQDate(dialect().readDateTime(r[4])).toString(Qt::ISODate) << r[5].toString()
-                  << QString::number(r[6].toDouble()) << QString::number(r[7].toDouble())
-                  << (r[8].isNull() ? QString() : r[8].toString()) << r[9].toString().trimmed()
-                  << r[10].toString().trimmed();
-            out << cells.join(u'|');
-        }
-        return out;
+        return rowTexts(QStringLiteral("SELECT cod_empl, nro_cont, cod_conc, sec_conc, fec_pago, "
+                                       "cod_ccos, can_nove, val_cuot, num_cuot, obs_erva, est_nove "
+                                       "FROM NM_NOVED WHERE cod_empr = ? ORDER BY cod_empl, "
+                                       "nro_cont, cod_conc, sec_conc"),
+                        {company});
     }
 
     void setProcessDate(int y, int m, int d) {
@@ -200,7 +192,6 @@ protected:
 
     uint64_t statements() { return conn.appServer().statementCount(); }
 
-    QSqlDatabase m_db;
     FakeInputs inputs;
     RemoteConnection conn;
     std::unique_ptr<TDtmNmDphdn> module;

@@ -9,18 +9,10 @@ class TeacherNovelties : public SchoolTest {
 protected:
     // The novelties of teacher 1001 as "concept|cost centre|quantity|value|percentage|observation".
     QStringList written() {
-        QStringList out;
-        for (const QVariantList& r : rows(QStringLiteral(
-                 "SELECT cod_conc, cod_ccos, can_nove, val_cuot, num_cuot, obs_erva FROM NM_NOVED "
-                 "WHERE cod_empr = 1 AND cod_empl = 1001 AND cod_conc <> 40 ORDER BY cod_conc, "
-                 "cod_ccos, obs_erva")))
-            out << QStringLiteral("%1|%2|%3|%4|%5|%6")
-                       .arg(r[0].toInt())
-                       .arg(r[1].toInt())
-                       .arg(r[2].toDouble())
-                       .arg(r[3].toDouble())
-                       .arg(r[4].toString(), r[5].toString().trimmed());
-        return out;
+        return rowTexts(QStringLiteral(
+            "SELECT cod_conc, cod_ccos, can_nove, val_cuot, num_cuot, obs_erva FROM NM_NOVED "
+            "WHERE cod_empr = 1 AND cod_empl = 1001 AND cod_conc <> 40 ORDER BY cod_conc, "
+            "cod_ccos, obs_erva"));
     }
 };
 

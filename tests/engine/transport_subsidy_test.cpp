@@ -16,17 +16,9 @@ protected:
 
     // The subsidy novelties of teacher 1001: "concept|payment date|days|state".
     QStringList subsidies() {
-        QStringList out;
-        for (const QVariantList& r : rows(QStringLiteral(
-                 "SELECT cod_conc, fec_pago, can_nove, est_nove, sec_conc FROM NM_NOVED WHERE "
-                 "cod_empl = 1001 AND obs_erva = 'SUBSIDIO TRANSPORTE NOVEDAD DOCENTE' ORDER BY "
-                 "fec_pago, sec_conc")))
-            out << QStringLiteral("%1|%2|%3|%4")
-                       .arg(r[0].toInt())
-                       .arg(toQDate(dialect().readDateTime(r[1])).toString(Qt::ISODate))
-                       .arg(r[2].toDouble())
-                       .arg(r[3].toString().trimmed());
-        return out;
+        return rowTexts(QStringLiteral(
+            "SELECT cod_conc, fec_pago, can_nove, est_nove FROM NM_NOVED WHERE cod_empl = 1001 AND "
+            "obs_erva = 'SUBSIDIO TRANSPORTE NOVEDAD DOCENTE' ORDER BY fec_pago, sec_conc"));
     }
 };
 

@@ -30,22 +30,6 @@ protected:
 
     int count(const QString& sql) { return ctx().scalar(sql).toInt(); }
 
-    QList<QVariantList> rows(const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q(m_db);
-        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        QList<QVariantList> out;
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row.append(q.value(i));
-            out.append(row);
-        }
-        return out;
-    }
-
     QDate toDate(const QVariant& value) {
         return toQDate(SqlDialect::forDriver(ctx().driver()).readDateTime(value));
     }
