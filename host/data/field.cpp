@@ -3,7 +3,8 @@
 #include "dataset.h"
 
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
+#include "host/runtime/date_text.h"
+#include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
 
 #include <limits>

@@ -3,7 +3,7 @@
 #include "error_display.h"
 
 #include "host/runtime/date_time.h"
-#include "host/runtime/format_settings.h"
+#include "host/runtime/date_text.h"
 
 #include <QCalendarWidget>
 #include <QDialog>

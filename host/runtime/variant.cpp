@@ -1,7 +1,8 @@
 #include "variant.h"
 
+#include "date_text.h"
 #include "exception.h"
-#include "format_settings.h"
+#include "number_text.h"
 #include "text.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "date_time.h"
+#include "host/runtime/date_time.h"
+#include "host/runtime/runtime_export.h"
 
 #include <QString>
 
@@ -33,7 +34,7 @@ enum class VarType {
 
 // A tagged value that converts between kinds and compares by value. Conversions that cannot
 // be made throw ConversionError (a text that is no number, to an integer; null to a number).
-class Variant {
+class VARNEL_RUNTIME_EXPORT Variant {
 public:
     Variant() = default; // empty
     Variant(bool v);
@@ -90,7 +91,7 @@ public:
 
     // Same value: numbers by numeric value across integer, floating, currency and date kinds;
     // texts exactly; a text against a number compares as numbers when the text reads as one.
-    friend bool operator==(const Variant& a, const Variant& b);
+    friend VARNEL_RUNTIME_EXPORT bool operator==(const Variant& a, const Variant& b);
     // -1, 0, 1; empty and null sort first (empty before null). Throws ConversionError where no
     // order exists (a text that does not read as a number against a number, NaN, an array
     // against a non-array). Texts order by UTF-16 code units; booleans false before true.
@@ -104,6 +105,6 @@ private:
         m_value;
 };
 
-QString varTypeName(VarType type);
+VARNEL_RUNTIME_EXPORT QString varTypeName(VarType type);
 
 } // namespace varnel

@@ -1,5 +1,6 @@
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
+#include "host/runtime/date_text.h"
+#include "host/runtime/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
+#include "host/runtime/date_text.h"
 #include "host/runtime/variant.h"
 
 #include <gtest/gtest.h>
