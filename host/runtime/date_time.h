@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace varnel {
@@ -41,6 +42,9 @@ VARNEL_RUNTIME_EXPORT std::optional<TDateTime>
 tryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
 // A date (its day) and a time (its time of day) into one value, with the same sign rule.
 VARNEL_RUNTIME_EXPORT TDateTime composeDateTime(TDateTime date, TDateTime time);
+// Days added to the day part, the time of day kept (before 1899-12-30 a plain sum would move
+// the clock). Throws DateEncodingError when the result is outside years 1..9999.
+VARNEL_RUNTIME_EXPORT TDateTime addDays(TDateTime value, int64_t days);
 
 // Decoding rounds to the nearest millisecond; throws ConversionError outside years 1..9999.
 VARNEL_RUNTIME_EXPORT bool isDateTimeInRange(TDateTime value); // whether decoding succeeds

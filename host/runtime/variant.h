@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -84,6 +85,16 @@ public:
     TDateTime toDateTime() const;
     bool toBool() const;      // numbers: non-zero; texts "True"/"False" or numbers
     QString toString() const; // numbers with the regional decimal separator
+
+    // The same conversions for a value that may not convert: nothing where those throw.
+    std::optional<int64_t> tryToInt64() const;
+    std::optional<int32_t> tryToInt() const;
+    std::optional<int16_t> tryToInt16() const;
+    std::optional<double> tryToDouble() const;
+    std::optional<long double> tryToExtended() const;
+    std::optional<double> tryToCurrency() const;
+    std::optional<TDateTime> tryToDateTime() const;
+    std::optional<bool> tryToBool() const;
 
     const std::vector<Variant>& array() const; // throws unless an array
     int size() const;                          // array length, else 0

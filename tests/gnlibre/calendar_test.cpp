@@ -16,7 +16,7 @@ TDateTime date(int y, int m, int d) {
 }
 
 TDateTime at(TDateTime day, int h, int n) {
-    return day + encodeTime(h, n, 0, 0);
+    return composeDateTime(day, encodeTime(h, n, 0, 0));
 }
 
 QString iso(TDateTime value) {
@@ -99,6 +99,45 @@ TEST(SumaAFecha, AddsUnitsRespectingMonthEnds) {
         EXPECT_EQ(iso(GnCalendar::SumaAFecha(c.amount, QChar(c.unit), c.from, c.oneDay)),
                   iso(c.expected));
     }
+}
+
+// Regression: days added to a date-time before 1899-12-30 moved its clock (06:00 became 18:00).
+TEST(SumaAFecha, DaysAndWeeksKeepTheTimeOfDayOnBothSidesOfTheEpoch) {
+    struct Case {
+        const char* name;
+        int16_t amount;
+        char unit;
+        TDateTime from;
+        bool oneDay;
+        TDateTime expected;
+    } const cases[] = {
+        {"a week across the epoch", 1, 'S', at(date(1899, 12, 29), 6, 0), false,
+         at(date(1900, 1, 5), 6, 0)},
+        {"seven days across the epoch", 7, 'D', at(date(1899, 12, 29), 6, 0), false,
+         at(date(1900, 1, 5), 6, 0)},
+        {"back across the epoch", -2, 'D', at(date(1900, 1, 1), 18, 45), false,
+         at(date(1899, 12, 30), 18, 45)},
+        {"onto the day before the epoch", -3, 'D', at(date(1900, 1, 1), 18, 45), false,
+         at(date(1899, 12, 29), 18, 45)},
+        {"before the epoch only", 3, 'D', at(date(1850, 6, 1), 23, 59), false,
+         at(date(1850, 6, 4), 23, 59)},
+        {"the adjustment before the epoch", 0, 'D', at(date(1899, 12, 29), 6, 0), true,
+         at(date(1899, 12, 30), 6, 0)},
+        {"weeks back before the epoch", -2, 's', at(date(1900, 1, 3), 12, 0), false,
+         at(date(1899, 12, 20), 12, 0)},
+        {"after the epoch", 7, 'D', at(date(2026, 12, 22), 6, 0), false,
+         at(date(2026, 12, 29), 6, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(iso(GnCalendar::SumaAFecha(c.amount, QChar(c.unit), c.from, c.oneDay)),
+                  iso(c.expected));
+    }
+    EXPECT_EQ(iso(GnCalendar::SumaAFechaComerc(1, u'D', at(date(1899, 12, 30), 6, 0), false, u'C')),
+              iso(at(date(1900, 1, 1), 6, 0)))
+        << "the 31st skipped keeps the clock too";
+    EXPECT_THROW(GnCalendar::SumaAFecha(7, u'D', at(date(9999, 12, 30), 6, 0), false),
+                 DateEncodingError);
 }
 
 TEST(SumaAFecha, UnknownUnitFailsWithTheSameTextForBoth) {
