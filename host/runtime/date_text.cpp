@@ -5,6 +5,9 @@
 
 #include <QDate>
 
+#include <array>
+#include <initializer_list>
+
 namespace varnel {
 
 namespace {
@@ -354,16 +357,289 @@ void appendFormatted(QString& out, const QString& format, TDateTime value, const
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Reading text back by the pattern that wrote it
+
+// Bidirectional and other invisible format marks (the right-to-left mark around Arabic dates).
+bool isFormatMark(QChar c) {
+    return c.category() == QChar::Other_Format;
+}
+
+bool isBlankOrSpace(QChar c) {
+    return c.unicode() <= 32 || c.isSpace();
+}
+
+QString withoutFormatMarks(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (!isFormatMark(c))
+            out += c;
+    }
+    return out;
+}
+
+// Reads a text as appendFormatted writes it with the same pattern: the same tokens in the same
+// order, literal text and names in any case, blanks loosely. It gives the fields it found.
+class PatternReader {
+public:
+    PatternReader(const QString& text, const FormatSettings& fs)
+        : m_s(text)
+        , m_fs(fs) {}
+
+    std::optional<TDateTime> read(const QString& format) {
+        if (!readPattern(format, 0))
+            return std::nullopt;
+        skipIgnorable();
+        if (m_pos != m_s.size())
+            return std::nullopt;
+        return result();
+    }
+
+private:
+    QStringView m_s;
+    const FormatSettings& m_fs;
+    qsizetype m_pos = 0;
+    int m_year = -1, m_month = -1, m_day = -1, m_yearDigits = 4;
+    int m_hour = -1, m_minute = 0, m_second = 0, m_msec = 0;
+    std::optional<bool> m_pm;
+
+    void skipIgnorable() {
+        while (m_pos < m_s.size() && (isBlankOrSpace(m_s.at(m_pos)) || isFormatMark(m_s.at(m_pos))))
+            ++m_pos;
+    }
+    void skipMarks() {
+        while (m_pos < m_s.size() && isFormatMark(m_s.at(m_pos)))
+            ++m_pos;
+    }
+
+    bool literal(QStringView text) {
+        for (QChar c : text) {
+            if (isFormatMark(c))
+                continue;
+            if (isBlankOrSpace(c)) {
+                skipIgnorable();
+                continue;
+            }
+            skipMarks();
+            if (m_pos >= m_s.size() || m_s.at(m_pos).toCaseFolded() != c.toCaseFolded())
+                return false;
+            ++m_pos;
+        }
+        return true;
+    }
+
+    // One of the texts (the longest that fits); its index, or -1.
+    template <typename Texts> int oneOf(const Texts& texts) {
+        skipMarks();
+        int best = -1;
+        qsizetype bestLength = 0;
+        int index = 0;
+        for (const QString& t : texts) {
+            if (!t.isEmpty() && t.size() > bestLength &&
+                m_s.mid(m_pos).startsWith(t, Qt::CaseInsensitive)) {
+                best = index;
+                bestLength = t.size();
+            }
+            ++index;
+        }
+        m_pos += bestLength;
+        return best;
+    }
+
+    bool number(int& value, int minDigits, int maxDigits, int* digits = nullptr) {
+        skipMarks();
+        int n = 0;
+        value = 0;
+        while (n < maxDigits && m_pos < m_s.size() && m_s.at(m_pos) >= u'0' &&
+               m_s.at(m_pos) <= u'9') {
+            value = value * 10 + (m_s.at(m_pos).unicode() - u'0');
+            ++m_pos;
+            ++n;
+        }
+        if (digits)
+            *digits = n;
+        return n >= minDigits;
+    }
+
+    bool marker(QStringView am, QStringView pm) {
+        const std::array<QString, 2> texts = {am.toString(), pm.toString()};
+        const int found = oneOf(texts);
+        if (found < 0)
+            return false;
+        m_pm = found == 1;
+        return true;
+    }
+
+    bool readPattern(const QString& format, int depth) {
+        if (depth > 4)
+            return true;
+        QChar lastToken;
+        const qsizetype n = format.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const QChar c = format.at(i);
+            if (c == u'\'' || c == u'"') {
+                const qsizetype close = format.indexOf(c, i + 1);
+                const qsizetype end = close < 0 ? n : close;
+                if (!literal(QStringView(format).mid(i + 1, end - i - 1)))
+                    return false;
+                i = end + 1;
+                continue;
+            }
+            const QChar lc = c.toLower();
+            if (lc == u'a') {
+                const QStringView rest = QStringView(format).mid(i);
+                if (rest.startsWith(u"am/pm", Qt::CaseInsensitive)) {
+                    if (!marker(rest.mid(0, 2), rest.mid(3, 2)))
+                        return false;
+                    i += 5;
+                } else if (rest.startsWith(u"a/p", Qt::CaseInsensitive)) {
+                    if (!marker(rest.mid(0, 1), rest.mid(2, 1)))
+                        return false;
+                    i += 3;
+                } else if (rest.startsWith(u"ampm", Qt::CaseInsensitive)) {
+                    const QString am =
+                        m_fs.timeAMString.isEmpty() ? QStringLiteral("AM") : m_fs.timeAMString;
+                    const QString pm =
+                        m_fs.timePMString.isEmpty() ? QStringLiteral("PM") : m_fs.timePMString;
+                    if (!marker(am, pm))
+                        return false;
+                    i += 4;
+                } else {
+                    if (!literal(QStringView(format).mid(i, 1)))
+                        return false;
+                    ++i;
+                    continue;
+                }
+                lastToken = u'a';
+                continue;
+            }
+            if (c == u'/' || c == u':') {
+                const QChar sep =
+                    c == u'/' ? m_fs.dateSeparatorOrSlash() : m_fs.timeSeparatorOrColon();
+                if (!literal(QStringView(&sep, 1)))
+                    return false;
+                ++i;
+                continue;
+            }
+            if (!c.isLetter()) {
+                if (!literal(QStringView(format).mid(i, 1)))
+                    return false;
+                ++i;
+                continue;
+            }
+            qsizetype k = 1;
+            while (i + k < n && format.at(i + k).toLower() == lc)
+                ++k;
+            bool ok = true;
+            switch (lc.unicode()) {
+            case u'd':
+                if (k <= 2)
+                    ok = number(m_day, 1, 2);
+                else if (k == 3)
+                    ok = oneOf(m_fs.shortDayNames) >= 0;
+                else if (k == 4)
+                    ok = oneOf(m_fs.longDayNames) >= 0;
+                else
+                    ok =
+                        readPattern(k == 5 ? m_fs.shortDateFormat : m_fs.longDateFormat, depth + 1);
+                break;
+            case u'm':
+                if (lastToken == u'h') {
+                    ok = number(m_minute, 1, 2);
+                } else if (k <= 2) {
+                    ok = number(m_month, 1, 2);
+                } else {
+                    const int found = oneOf(k == 3 ? m_fs.shortMonthNames : m_fs.longMonthNames);
+                    ok = found >= 0;
+                    m_month = found + 1;
+                }
+                break;
+            case u'y':
+                ok = k <= 2 ? number(m_year, 2, 2, &m_yearDigits)
+                            : number(m_year, 4, 4, &m_yearDigits);
+                break;
+            case u'h':
+                ok = number(m_hour, 1, 2);
+                break;
+            case u'n':
+                ok = number(m_minute, 1, 2);
+                break;
+            case u's':
+                ok = number(m_second, 1, 2);
+                break;
+            case u'z':
+                ok = k >= 3 ? number(m_msec, 3, 3) : number(m_msec, 1, 3);
+                break;
+            case u't':
+                ok = readPattern(k == 1 ? m_fs.shortTimeFormat : m_fs.longTimeFormat, depth + 1);
+                break;
+            case u'c':
+                ok = readPattern(m_fs.shortDateFormat, depth + 1);
+                skipIgnorable();
+                if (ok && m_pos < m_s.size())
+                    ok = readPattern(m_fs.longTimeFormat, depth + 1);
+                break;
+            default:
+                ok = literal(QStringView(format).mid(i, k));
+                break;
+            }
+            if (!ok)
+                return false;
+            lastToken = lc;
+            i += k;
+        }
+        return true;
+    }
+
+    std::optional<TDateTime> result() const {
+        const bool hasDate = m_year >= 0 || m_month >= 0 || m_day >= 0;
+        std::optional<TDateTime> date = 0.0;
+        if (hasDate) {
+            int year = m_year < 0 ? currentYear() : m_year;
+            if (m_year >= 0 && m_yearDigits <= 2)
+                year = expandTwoDigitYear(year, m_fs.twoDigitYearCenturyWindow);
+            date = tryEncodeDate(year, m_month < 0 ? 1 : m_month, m_day < 0 ? 1 : m_day);
+            if (!date)
+                return std::nullopt;
+        }
+        int hour = m_hour < 0 ? 0 : m_hour;
+        if (m_pm) {
+            if (hour == 0 || hour > 12)
+                return std::nullopt;
+            hour = hour % 12 + (*m_pm ? 12 : 0);
+        }
+        const auto time = tryEncodeTime(hour, m_minute, m_second, m_msec);
+        if (!time)
+            return std::nullopt;
+        if (m_hour < 0 && hasDate)
+            return date;
+        return hasDate ? composeDateTime(*date, *time) : *time;
+    }
+};
+
+// The first of the patterns that reads the whole text.
+std::optional<TDateTime> readByPatterns(const QString& text, std::initializer_list<QString> formats,
+                                        const FormatSettings& fs) {
+    for (const QString& format : formats) {
+        if (const auto value = PatternReader(text, fs).read(format))
+            return value;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<TDateTime> tryStrToDate(const QString& text, const FormatSettings& fs) {
-    const QString t = trim(text);
+    const QString t = trim(withoutFormatMarks(text));
     Scanner sc{t};
     const auto date = scanDate(sc, fs);
     sc.skipSpaces();
-    if (!date || !sc.atEnd())
-        return std::nullopt;
-    return date;
+    if (date && sc.atEnd())
+        return date;
+    // What dateToStr wrote, where the short format holds more than day, month and year.
+    return readByPatterns(trim(text), {QStringLiteral("ddddd")}, fs);
 }
 
 TDateTime strToDate(const QString& text, const FormatSettings& fs) {
@@ -372,8 +648,9 @@ TDateTime strToDate(const QString& text, const FormatSettings& fs) {
     throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
 }
 
-std::optional<TDateTime> tryStrToDateTime(const QString& text, const FormatSettings& fs) {
-    const QString t = trim(text);
+namespace {
+
+std::optional<TDateTime> scanDateTime(const QString& t, const FormatSettings& fs) {
     Scanner sc{t};
     if (const auto date = scanDate(sc, fs)) {
         if (sc.atEnd())
@@ -390,6 +667,19 @@ std::optional<TDateTime> tryStrToDateTime(const QString& text, const FormatSetti
     if (!time || !timeOnly.atEnd())
         return std::nullopt;
     return time;
+}
+
+} // namespace
+
+std::optional<TDateTime> tryStrToDateTime(const QString& text, const FormatSettings& fs) {
+    if (const auto value = scanDateTime(trim(withoutFormatMarks(text)), fs))
+        return value;
+    // What dateTimeToStr and timeToStr wrote, where the formats hold more than the numbers
+    // (a marker before the hour, words between the fields, a trailing separator).
+    return readByPatterns(trim(text),
+                          {QStringLiteral("ddddd tt"), QStringLiteral("ddddd t"),
+                           QStringLiteral("ddddd"), QStringLiteral("tt"), QStringLiteral("t")},
+                          fs);
 }
 
 TDateTime strToDateTime(const QString& text, const FormatSettings& fs) {

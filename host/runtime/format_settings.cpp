@@ -33,7 +33,8 @@ QChar qtDateSeparator(const QString& pattern) {
             quoted = !quoted;
             continue;
         }
-        if (quoted || c.isLetter())
+        // A right-to-left mark before the separator is no separator.
+        if (quoted || c.isLetter() || c.category() == QChar::Other_Format)
             continue;
         if (c == u' ') {
             sawSpace = true;
