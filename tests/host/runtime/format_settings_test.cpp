@@ -121,3 +121,32 @@ TEST(ProcessSettings, VarnelLocalePicksTheLocale) {
     EXPECT_EQ(formatSettings().shortDateFormat,
               FormatSettings::fromLocale(QLocale::system()).shortDateFormat);
 }
+
+// Regression: the kept settings shared the caller's texts, so texts from a module's constants
+// pointed into its memory after it was unloaded.
+TEST(ProcessSettings, KeepsTextsOfItsOwn) {
+    FormatSettings fromModule = FormatSettings::invariant();
+    fromModule.shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    fromModule.timeAMString = QStringLiteral("a. m.");
+    fromModule.longMonthNames[0] = QStringLiteral("enero");
+    fromModule.shortDayNames[6] = QStringLiteral("sáb");
+    setFormatSettings(fromModule);
+
+    const FormatSettings& kept = formatSettings();
+    const struct {
+        const char* name;
+        const QString& given;
+        const QString& kept;
+    } texts[] = {
+        {"short date", fromModule.shortDateFormat, kept.shortDateFormat},
+        {"AM", fromModule.timeAMString, kept.timeAMString},
+        {"month", fromModule.longMonthNames[0], kept.longMonthNames[0]},
+        {"day", fromModule.shortDayNames[6], kept.shortDayNames[6]},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.kept, t.given);
+        EXPECT_NE(t.kept.constData(), t.given.constData());
+    }
+    resetFormatSettings();
+}
