@@ -18,30 +18,75 @@ QString pad(int value, int width) {
 
 enum class DateOrder { DMY, MDY, YMD };
 
-DateOrder dateOrder(const QString& format) {
-    QChar quote;
-    for (QChar c : format) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
+// One element of a pattern in the system's letters, as both the writer and the reader see it.
+struct PatternToken {
+    enum Kind { Text, DateSeparator, TimeSeparator, AmPm, Field } kind;
+    QStringView text;   // Text: as is; AmPm: "am/pm", "a/p" or "ampm" as the pattern spells it
+    char16_t field = 0; // Field: d m y h n s z t c (lower case; an m right after an hour is n)
+    qsizetype count = 0;
+};
+
+// Calls visit(token) for each element in order while it returns true; whether all were visited.
+template <typename Visit> bool forEachToken(const QString& format, Visit visit) {
+    const QStringView f(format);
+    QChar lastToken;
+    const qsizetype n = f.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = f.at(i);
+        PatternToken token{PatternToken::Text, f.mid(i, 1)};
+        qsizetype length = 1;
         if (c == u'\'' || c == u'"') {
-            quote = c;
-            continue;
+            const qsizetype close = f.indexOf(c, i + 1);
+            const qsizetype end = close < 0 ? n : close;
+            token.text = f.mid(i + 1, end - i - 1);
+            length = end + 1 - i;
+        } else if (c == u'a' || c == u'A') {
+            const QStringView rest = f.mid(i);
+            for (QStringView marker : {u"am/pm", u"a/p", u"ampm"}) {
+                if (rest.startsWith(marker, Qt::CaseInsensitive)) {
+                    token = {PatternToken::AmPm, rest.first(marker.size())};
+                    length = marker.size();
+                    lastToken = u'a';
+                    break;
+                }
+            }
+        } else if (c == u'/' || c == u':') {
+            token.kind = c == u'/' ? PatternToken::DateSeparator : PatternToken::TimeSeparator;
+        } else if (c.isLetter()) {
+            const QChar lc = c.toLower();
+            while (i + length < n && f.at(i + length).toLower() == lc)
+                ++length;
+            token.text = f.mid(i, length);
+            if (QStringView(u"dmyhnsztc").contains(lc)) {
+                token.kind = PatternToken::Field;
+                token.field = (lc == u'm' && lastToken == u'h') ? u'n' : lc.unicode();
+                token.count = length;
+            }
+            lastToken = lc;
         }
-        switch (c.toLower().unicode()) {
-        case u'd':
-            return DateOrder::DMY;
-        case u'm':
-            return DateOrder::MDY;
-        case u'y':
-            return DateOrder::YMD;
-        default:
-            break;
-        }
+        if (!visit(token))
+            return false;
+        i += length;
     }
-    return DateOrder::MDY;
+    return true;
+}
+
+// The order of the first day, month or year field (month first when there is none).
+DateOrder dateOrder(const QString& format) {
+    DateOrder order = DateOrder::MDY;
+    forEachToken(format, [&](const PatternToken& t) {
+        if (t.kind != PatternToken::Field)
+            return true;
+        if (t.field == u'd')
+            order = DateOrder::DMY;
+        else if (t.field == u'y')
+            order = DateOrder::YMD;
+        else if (t.field != u'm')
+            return true;
+        return false;
+    });
+    return order;
 }
 
 int currentYear() {
@@ -199,27 +244,8 @@ std::optional<TDateTime> scanTime(Scanner& sc, const FormatSettings& fs) {
 
 // Whether a pattern (outside quotes) holds an AM/PM field, which makes the hours 12-hour.
 bool hasAmPm(const QString& format) {
-    QChar quote;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"') {
-            quote = c;
-            continue;
-        }
-        if (c == u'a' || c == u'A') {
-            const QStringView rest = QStringView(format).mid(i);
-            if (rest.startsWith(u"am/pm", Qt::CaseInsensitive) ||
-                rest.startsWith(u"a/p", Qt::CaseInsensitive) ||
-                rest.startsWith(u"ampm", Qt::CaseInsensitive))
-                return true;
-        }
-    }
-    return false;
+    return !forEachToken(format,
+                         [](const PatternToken& t) { return t.kind != PatternToken::AmPm; });
 }
 
 void appendFormatted(QString& out, const QString& format, TDateTime value, const FormatSettings& fs,
@@ -230,64 +256,32 @@ void appendFormatted(QString& out, const QString& format, TDateTime value, const
     const TimeParts time = decodeTime(value);
     const bool twelveHour = hasAmPm(format);
     const int dow = dayOfTheWeek(value) % 7; // 0 = Sunday
-    QChar lastToken;
-    const qsizetype n = format.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = format.at(i);
-        if (c == u'\'' || c == u'"') {
-            const qsizetype close = format.indexOf(c, i + 1);
-            const qsizetype end = close < 0 ? n : close;
-            out += format.mid(i + 1, end - i - 1);
-            i = end + 1;
-            continue;
-        }
-        const QChar lc = c.toLower();
-        if (lc == u'a') {
-            const QStringView rest = QStringView(format).mid(i);
-            const bool pm = time.hour >= 12;
-            if (rest.startsWith(u"am/pm", Qt::CaseInsensitive)) {
-                out += pm ? rest.mid(3, 2) : rest.mid(0, 2);
-                i += 5;
-                lastToken = u'a';
-                continue;
-            }
-            if (rest.startsWith(u"a/p", Qt::CaseInsensitive)) {
-                out += pm ? rest.at(2) : rest.at(0);
-                i += 3;
-                lastToken = u'a';
-                continue;
-            }
-            if (rest.startsWith(u"ampm", Qt::CaseInsensitive)) {
+    const bool pm = time.hour >= 12;
+    forEachToken(format, [&](const PatternToken& t) {
+        const qsizetype k = t.count;
+        switch (t.kind) {
+        case PatternToken::Text:
+            out += t.text;
+            return true;
+        case PatternToken::DateSeparator:
+            out += fs.dateSeparatorOrSlash();
+            return true;
+        case PatternToken::TimeSeparator:
+            out += fs.timeSeparatorOrColon();
+            return true;
+        case PatternToken::AmPm:
+            if (t.text.size() == 5)
+                out += pm ? t.text.mid(3, 2) : t.text.first(2);
+            else if (t.text.size() == 3)
+                out += pm ? t.text.at(2) : t.text.at(0);
+            else
                 out += pm ? (fs.timePMString.isEmpty() ? QStringLiteral("PM") : fs.timePMString)
                           : (fs.timeAMString.isEmpty() ? QStringLiteral("AM") : fs.timeAMString);
-                i += 4;
-                lastToken = u'a';
-                continue;
-            }
-            out += c;
-            ++i;
-            continue;
+            return true;
+        case PatternToken::Field:
+            break;
         }
-        if (c == u'/') {
-            out += fs.dateSeparatorOrSlash();
-            ++i;
-            continue;
-        }
-        if (c == u':') {
-            out += fs.timeSeparatorOrColon();
-            ++i;
-            continue;
-        }
-        if (!c.isLetter()) {
-            out += c;
-            ++i;
-            continue;
-        }
-        qsizetype k = 1;
-        while (i + k < n && format.at(i + k).toLower() == lc)
-            ++k;
-        switch (lc.unicode()) {
+        switch (t.field) {
         case u'd':
             if (k == 1)
                 out += QString::number(date.day);
@@ -303,17 +297,14 @@ void appendFormatted(QString& out, const QString& format, TDateTime value, const
                 appendFormatted(out, fs.longDateFormat, value, fs, depth + 1);
             break;
         case u'm':
-            if (lastToken == u'h') {
-                out += k == 1 ? QString::number(time.minute) : pad(time.minute, 2);
-            } else if (k == 1) {
+            if (k == 1)
                 out += QString::number(date.month);
-            } else if (k == 2) {
+            else if (k == 2)
                 out += pad(date.month, 2);
-            } else if (k == 3) {
+            else if (k == 3)
                 out += fs.shortMonthNames[date.month - 1];
-            } else {
+            else
                 out += fs.longMonthNames[date.month - 1];
-            }
             break;
         case u'y':
             out += k <= 2 ? pad(date.year % 100, 2) : pad(date.year, 4);
@@ -348,13 +339,9 @@ void appendFormatted(QString& out, const QString& format, TDateTime value, const
                 appendFormatted(out, fs.longTimeFormat, value, fs, depth + 1);
             }
             break;
-        default:
-            out += format.mid(i, k);
-            break;
         }
-        lastToken = lc;
-        i += k;
-    }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -474,121 +461,62 @@ private:
     bool readPattern(const QString& format, int depth) {
         if (depth > 4)
             return true;
-        QChar lastToken;
-        const qsizetype n = format.size();
-        qsizetype i = 0;
-        while (i < n) {
-            const QChar c = format.at(i);
-            if (c == u'\'' || c == u'"') {
-                const qsizetype close = format.indexOf(c, i + 1);
-                const qsizetype end = close < 0 ? n : close;
-                if (!literal(QStringView(format).mid(i + 1, end - i - 1)))
-                    return false;
-                i = end + 1;
-                continue;
-            }
-            const QChar lc = c.toLower();
-            if (lc == u'a') {
-                const QStringView rest = QStringView(format).mid(i);
-                if (rest.startsWith(u"am/pm", Qt::CaseInsensitive)) {
-                    if (!marker(rest.mid(0, 2), rest.mid(3, 2)))
-                        return false;
-                    i += 5;
-                } else if (rest.startsWith(u"a/p", Qt::CaseInsensitive)) {
-                    if (!marker(rest.mid(0, 1), rest.mid(2, 1)))
-                        return false;
-                    i += 3;
-                } else if (rest.startsWith(u"ampm", Qt::CaseInsensitive)) {
-                    const QString am =
-                        m_fs.timeAMString.isEmpty() ? QStringLiteral("AM") : m_fs.timeAMString;
-                    const QString pm =
-                        m_fs.timePMString.isEmpty() ? QStringLiteral("PM") : m_fs.timePMString;
-                    if (!marker(am, pm))
-                        return false;
-                    i += 4;
-                } else {
-                    if (!literal(QStringView(format).mid(i, 1)))
-                        return false;
-                    ++i;
-                    continue;
-                }
-                lastToken = u'a';
-                continue;
-            }
-            if (c == u'/' || c == u':') {
-                const QChar sep =
-                    c == u'/' ? m_fs.dateSeparatorOrSlash() : m_fs.timeSeparatorOrColon();
-                if (!literal(QStringView(&sep, 1)))
-                    return false;
-                ++i;
-                continue;
-            }
-            if (!c.isLetter()) {
-                if (!literal(QStringView(format).mid(i, 1)))
-                    return false;
-                ++i;
-                continue;
-            }
-            qsizetype k = 1;
-            while (i + k < n && format.at(i + k).toLower() == lc)
-                ++k;
-            bool ok = true;
-            switch (lc.unicode()) {
-            case u'd':
-                if (k <= 2)
-                    ok = number(m_day, 1, 2);
-                else if (k == 3)
-                    ok = oneOf(m_fs.shortDayNames) >= 0;
-                else if (k == 4)
-                    ok = oneOf(m_fs.longDayNames) >= 0;
-                else
-                    ok =
-                        readPattern(k == 5 ? m_fs.shortDateFormat : m_fs.longDateFormat, depth + 1);
-                break;
-            case u'm':
-                if (lastToken == u'h') {
-                    ok = number(m_minute, 1, 2);
-                } else if (k <= 2) {
-                    ok = number(m_month, 1, 2);
-                } else {
-                    const int found = oneOf(k == 3 ? m_fs.shortMonthNames : m_fs.longMonthNames);
-                    ok = found >= 0;
-                    m_month = found + 1;
-                }
-                break;
-            case u'y':
-                ok = k <= 2 ? number(m_year, 2, 2, &m_yearDigits)
-                            : number(m_year, 4, 4, &m_yearDigits);
-                break;
-            case u'h':
-                ok = number(m_hour, 1, 2);
-                break;
-            case u'n':
-                ok = number(m_minute, 1, 2);
-                break;
-            case u's':
-                ok = number(m_second, 1, 2);
-                break;
-            case u'z':
-                ok = k >= 3 ? number(m_msec, 3, 3) : number(m_msec, 1, 3);
-                break;
-            case u't':
-                ok = readPattern(k == 1 ? m_fs.shortTimeFormat : m_fs.longTimeFormat, depth + 1);
-                break;
-            case u'c':
-                ok = readPattern(m_fs.shortDateFormat, depth + 1);
-                skipIgnorable();
-                if (ok && m_pos < m_s.size())
-                    ok = readPattern(m_fs.longTimeFormat, depth + 1);
-                break;
-            default:
-                ok = literal(QStringView(format).mid(i, k));
-                break;
-            }
-            if (!ok)
+        return forEachToken(format, [&](const PatternToken& t) { return readToken(t, depth); });
+    }
+
+    bool readToken(const PatternToken& t, int depth) {
+        const qsizetype k = t.count;
+        switch (t.kind) {
+        case PatternToken::Text:
+            return literal(t.text);
+        case PatternToken::DateSeparator:
+        case PatternToken::TimeSeparator: {
+            const QChar sep = t.kind == PatternToken::DateSeparator ? m_fs.dateSeparatorOrSlash()
+                                                                    : m_fs.timeSeparatorOrColon();
+            return literal(QStringView(&sep, 1));
+        }
+        case PatternToken::AmPm:
+            if (t.text.size() == 5)
+                return marker(t.text.first(2), t.text.mid(3, 2));
+            if (t.text.size() == 3)
+                return marker(t.text.first(1), t.text.mid(2, 1));
+            return marker(m_fs.timeAMString.isEmpty() ? QStringLiteral("AM") : m_fs.timeAMString,
+                          m_fs.timePMString.isEmpty() ? QStringLiteral("PM") : m_fs.timePMString);
+        case PatternToken::Field:
+            break;
+        }
+        switch (t.field) {
+        case u'd':
+            if (k <= 2)
+                return number(m_day, 1, 2);
+            if (k == 3)
+                return oneOf(m_fs.shortDayNames) >= 0;
+            if (k == 4)
+                return oneOf(m_fs.longDayNames) >= 0;
+            return readPattern(k == 5 ? m_fs.shortDateFormat : m_fs.longDateFormat, depth + 1);
+        case u'm':
+            if (k <= 2)
+                return number(m_month, 1, 2);
+            m_month = oneOf(k == 3 ? m_fs.shortMonthNames : m_fs.longMonthNames) + 1;
+            return m_month > 0;
+        case u'y':
+            return k <= 2 ? number(m_year, 2, 2, &m_yearDigits)
+                          : number(m_year, 4, 4, &m_yearDigits);
+        case u'h':
+            return number(m_hour, 1, 2);
+        case u'n':
+            return number(m_minute, 1, 2);
+        case u's':
+            return number(m_second, 1, 2);
+        case u'z':
+            return k >= 3 ? number(m_msec, 3, 3) : number(m_msec, 1, 3);
+        case u't':
+            return readPattern(k == 1 ? m_fs.shortTimeFormat : m_fs.longTimeFormat, depth + 1);
+        case u'c':
+            if (!readPattern(m_fs.shortDateFormat, depth + 1))
                 return false;
-            lastToken = lc;
-            i += k;
+            skipIgnorable();
+            return m_pos >= m_s.size() || readPattern(m_fs.longTimeFormat, depth + 1);
         }
         return true;
     }

@@ -1,6 +1,8 @@
 #include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 
+#include "tests/host/runtime/locales.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,15 +12,8 @@ using namespace varnel;
 
 namespace {
 
-const FormatSettings& esCO() {
-    static const FormatSettings fs = FormatSettings::fromLocale(QLocale(QStringLiteral("es_CO")));
-    return fs;
-}
-
-const FormatSettings& enUS() {
-    static const FormatSettings fs = FormatSettings::fromLocale(QLocale(QStringLiteral("en_US")));
-    return fs;
-}
+using test::enUS;
+using test::esCO;
 
 int thisYear() {
     return QDate::currentDate().year();

@@ -2,6 +2,8 @@
 #include "host/runtime/exception.h"
 #include "host/runtime/number_text.h"
 
+#include "tests/host/runtime/locales.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,15 +13,8 @@ using namespace varnel;
 
 namespace {
 
-const FormatSettings& esCO() {
-    static const FormatSettings fs = FormatSettings::fromLocale(QLocale(QStringLiteral("es_CO")));
-    return fs;
-}
-
-const FormatSettings& enUS() {
-    static const FormatSettings fs = FormatSettings::fromLocale(QLocale(QStringLiteral("en_US")));
-    return fs;
-}
+using test::enUS;
+using test::esCO;
 
 double day(int y, int m, int d) {
     return encodeDate(y, m, d);

@@ -1,6 +1,8 @@
 #include "host/runtime/exception.h"
 #include "host/runtime/number_text.h"
 
+#include "tests/host/runtime/locales.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,19 +10,8 @@
 
 using namespace varnel;
 
-namespace {
-
-const FormatSettings& esCO() {
-    static const FormatSettings fs = FormatSettings::fromLocale(QLocale(QStringLiteral("es_CO")));
-    return fs;
-}
-
-const FormatSettings& enUS() {
-    static const FormatSettings fs = FormatSettings::fromLocale(QLocale(QStringLiteral("en_US")));
-    return fs;
-}
-
-} // namespace
+using test::enUS;
+using test::esCO;
 
 // ---- numbers
 
