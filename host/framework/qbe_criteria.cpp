@@ -1,7 +1,7 @@
 #include "qbe_criteria.h"
 
-#include "host/runtime/exception.h"
 #include "host/runtime/date_text.h"
+#include "host/runtime/exception.h"
 #include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
 
