@@ -6,8 +6,10 @@
 #include "gnlibre/requery.h"
 #include "host/core/application.h"
 #include "host/data/client_dataset.h"
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/format_settings.h"
+#include "host/runtime/number_text.h"
 
 #include <cmath>
 

@@ -6,7 +6,9 @@
 #include "host/core/application.h"
 #include "host/data/client_dataset.h"
 #include "host/data/local_dataset.h"
+#include "host/runtime/date_text.h"
 #include "host/runtime/format_settings.h"
+#include "host/runtime/number_text.h"
 
 namespace varnel {
 

@@ -3,8 +3,8 @@
 #include "host/report/markup.h"
 
 #include "host/data/dataset.h"
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

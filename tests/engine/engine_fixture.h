@@ -9,6 +9,7 @@
 #include "host/data/local_dataset.h"
 #include "host/data/remote_connection.h"
 #include "host/data/sql_dialect.h"
+#include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
 #include "host/runtime/format_settings.h"
 #include "resources/schema_installer.h"

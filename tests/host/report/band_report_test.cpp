@@ -4,8 +4,8 @@
 #include "pdf_probe.h"
 
 #include "host/data/local_dataset.h"
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
 
 #include <QBuffer>
 #include <QImage>
