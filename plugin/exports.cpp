@@ -7,7 +7,7 @@
 #include "host/core/application.h"
 #include "host/core/ugnproce.h"
 #include "host/framework/error_display.h"
-#include "host/runtime/format_settings.h"
+#include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
 #include "process/frm_nmdphdn.h"
 

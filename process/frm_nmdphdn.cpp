@@ -13,8 +13,8 @@
 #include "host/framework/error_display.h"
 #include "host/framework/notes_control.h"
 #include "host/framework/qbe_control.h"
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
 #include "host/runtime/text.h"
 
 #include <QCheckBox>
@@ -239,9 +239,11 @@ void TFrmNmDphdn::cmbEmpresaChange(QObject* Sender) {
 
 void TFrmNmDphdn::BitBtnErroresClick(QObject*) {
     TDtmGnLibre& library = *m_library;
+    library.gStTituloRpt = QStringLiteral("Reporte de Errores");
     library.gStCodProg = Ugnproce::gStNombProg;
     library.gStCodUsua = Ugnproce::gStCodiUsua;
     library.gSmCodigoEmpresa = application().companyCode();
+    library.GenerarRptError(Ugnproce::gInSessionID, *QryGnEmpre, false);
 }
 
 QString TFrmNmDphdn::processDateText() const {

@@ -8,8 +8,8 @@
 #include "host/core/ugnproce.h"
 #include "host/data/client_dataset.h"
 #include "host/data/local_dataset.h"
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,11 +1,14 @@
 #include "tests/process/process_fixture.h"
 
+#include "host/report/report_presenter.h"
 #include "host/runtime/exception.h"
+#include "pdf_probe.h"
 #include "process/progress_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace varnel::test {
 namespace {
@@ -41,6 +44,16 @@ protected:
             "INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, "
             "COD_PROG, RMT_THRD, FEC_PROC, TXT_ERRO) VALUES ('ADMIN', '2024-05-01 10:00:00', 'A', "
             "1, 77, 'ADMIN', 'VNmDphdn', 0, '2024-05-01 00:00:00', 'de antes')"));
+    }
+    // The assignments of the company whose contract row exists; the demo has one without.
+    QString withContract() {
+        return QStringLiteral("EXISTS (SELECT 1 FROM NM_CONTR c WHERE c.COD_EMPR = %1.COD_EMPR "
+                              "AND c.COD_EMPL = %1.COD_EMPL AND c.NRO_CONT = %1.NRO_CONT)");
+    }
+    int contractedHourNovelties() {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVED n WHERE n.COD_EMPR = 1 AND "
+                                     "n.OBS_ERVA LIKE 'Docentes - Asignatura %' AND ") +
+                      withContract().arg(QLatin1Char('n')));
     }
     int earlierLogRows() { return scalar(QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE")); }
     static QString entry(double code, const QString& message) {
@@ -172,28 +185,52 @@ TEST_P(ProcessRun, ContractStateIsComparedExactly) {
         bool inactive;
     };
     const Case cases[] = {{"R", true}, {"I", true}, {"i", false}, {"A", false}, {"", false}};
+    const int contracted = scalar(QStringLiteral("SELECT COUNT(*) FROM NM_DHODO d WHERE "
+                                                 "d.COD_EMPR = 1 AND ") +
+                                  withContract().arg(QLatin1Char('d')));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
+        ctx().exec(QStringLiteral("DELETE FROM NM_NOVED WHERE OBS_ERVA LIKE 'Docentes - %'"));
         ctx().exec(
             QStringLiteral("UPDATE NM_CONTR SET IND_ACTI = '%1'").arg(QLatin1String(c.state)));
         selectTeachers();
-        const int teachers = module->QryNmDhodo->recordCount();
         messages->clearShown();
         accept();
         const QStringList log = logEntries();
         const auto inactiveEntries = std::count_if(
             log.begin(), log.end(), [](const QString& e) { return e.endsWith(kInactive); });
         if (c.inactive) {
-            EXPECT_EQ(inactiveEntries, teachers);
-            EXPECT_EQ(log.size(), teachers);
-            EXPECT_EQ(hourNovelties(), 0);
+            // A teacher without a contract row counts as active.
+            EXPECT_EQ(inactiveEntries, contracted);
+            EXPECT_EQ(log.size(), contracted);
+            EXPECT_EQ(contractedHourNovelties(), 0);
             EXPECT_EQ(messages->texts(), QStringList{kWithErrors});
             EXPECT_TRUE(form->BitBtnErrores->isEnabled());
         } else {
             EXPECT_EQ(inactiveEntries, 0);
-            EXPECT_GT(hourNovelties(), 0);
+            EXPECT_GT(contractedHourNovelties(), 0);
         }
     }
+}
+
+TEST_P(ProcessRun, ErrorsButtonPrintsTheLoggedProblems) {
+    ctx().exec(QStringLiteral("UPDATE NM_CONTR SET IND_ACTI = 'R'"));
+    selectTeachers(QString::number(codesWithState(QStringLiteral("'R'")).value(0), 'f', 0));
+    accept();
+    ASSERT_TRUE(form->BitBtnErrores->isEnabled());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("errores.pdf"));
+    report::PdfReportPresenter presenter(pdf);
+    library->setReportPresenter(&presenter);
+    messages->clearShown();
+    form->BitBtnErrores->click();
+    library->setReportPresenter(nullptr);
+    EXPECT_TRUE(messages->shown().isEmpty()) << messages->texts().join(u'\n').toStdString();
+    const QString text = PdfProbe(pdf).text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Reporte de Errores"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(kInactive)) << text.toStdString();
+    EXPECT_EQ(library->gStCodProg, QStringLiteral("VNmDphdn"));
+    EXPECT_EQ(library->gSmCodigoEmpresa, kDemoCompany);
 }
 
 TEST_P(ProcessRun, EmptyListStillEmptiesTheLog) {
@@ -259,6 +296,7 @@ TEST_P(ProcessRun, InvalidDateEndsTheRun) {
         form->BitBtnErrores->setEnabled(true);
         form->ChkValSema->setChecked(c.validateWeeks);
         form->EdtFecProc->setText(QStringLiteral("31/31/2024"));
+        const int before = hourNovelties();
         messages->clearShown();
         started.clear();
         accept();
@@ -270,7 +308,7 @@ TEST_P(ProcessRun, InvalidDateEndsTheRun) {
         EXPECT_EQ(started.size(), c.logEmptied ? 1 : 0);
         EXPECT_EQ(form->findChild<TFrmProgress*>(), nullptr);
         EXPECT_TRUE(form->BitBtnErrores->isEnabled());
-        EXPECT_EQ(hourNovelties(), 0);
+        EXPECT_EQ(hourNovelties(), before);
         ctx().exec(QStringLiteral("DELETE FROM GN_DLOGE"));
     }
 }
