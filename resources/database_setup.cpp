@@ -9,7 +9,7 @@ namespace varnel {
 DatabaseSetupResult setUpDatabase(QSqlDatabase& db, const QString& driver,
                                   const DatabaseSetupOptions& options) {
     const SqlDialect& dialect = setup::dialectOf(driver);
-    setup::ScopedTransaction transaction(db, setup::rollsBackDdl(dialect.kind()));
+    setup::ScopedTransaction transaction(db, dialect.transactionalDdl());
     DatabaseSetupResult result;
     if (!options.replace) {
         const QStringList existing = setup::existingTables(db, dialect);

@@ -5,6 +5,7 @@
 #include "password_prompt.h"
 
 #include "host/data/sql_connection.h"
+#include "host/data/sql_dialect.h"
 #include "host/runtime/exception.h"
 #include "resources/database_setup.h"
 
@@ -164,7 +165,8 @@ int runDbCommand(const QStringList& arguments) {
             return usageError(QStringLiteral("--year takes a year from 1984 to 9998"));
     }
 
-    if (settings->driver == u"PG") {
+    const SqlDialect& dialect = SqlDialect::forDriver(settings->driver);
+    if (!dialect.storesInFile()) {
         if (qEnvironmentVariableIsSet("VARNEL_DB_PASSWORD"))
             settings->password = qEnvironmentVariable("VARNEL_DB_PASSWORD");
         else if (standardInputIsTerminal())
@@ -173,7 +175,7 @@ int runDbCommand(const QStringList& arguments) {
     }
 
     const QString where = databaseDisplayName(*settings);
-    const bool sqlite = settings->driver == u"SQLITE";
+    const bool sqlite = dialect.storesInFile();
     // A file this command made and could not fill is taken away again.
     const bool fileExisted = sqlite && QFileInfo::exists(settings->database);
     const auto failure = [&](const QString& message) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data_export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +22,7 @@ struct ProviderDef {
 
 // The providers the data modules publish (names compare without regard to letter case).
 // "DtsPTemporal" is there from the start: it runs the client's own command text, read-only.
-class ProviderRegistry {
+class VARNEL_DATA_EXPORT ProviderRegistry {
 public:
     static ProviderRegistry& instance(); // the process-wide registry the data server uses
 

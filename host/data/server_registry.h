@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_server.h"
+#include "data_export.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@ namespace varnel {
 
 // Server classes by name, as a remote connection finds its server. "VNmDphdn.VNmDphdnDmr"
 // (the in-process DataServer) is registered from the start.
-class ServerRegistry {
+class VARNEL_DATA_EXPORT ServerRegistry {
 public:
     using Factory = std::function<std::unique_ptr<AppServer>()>;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "data_packet.h"
 
 #include <QString>
@@ -11,8 +12,8 @@ namespace varnel {
 // Reads a packet. Columns come from its <fields> section, else from `known` (the dataset's
 // declared fields); a row value of a field in neither throws. Throws Exception(Io) with the
 // reader's message and line for malformed XML or a value that does not read as its type.
-DataPacket parseXmlPacket(const QString& xml, const QVector<ColumnInfo>& known);
+VARNEL_DATA_EXPORT DataPacket parseXmlPacket(const QString& xml, const QVector<ColumnInfo>& known);
 
-QString writeXmlPacket(const DataPacket& packet);
+VARNEL_DATA_EXPORT QString writeXmlPacket(const DataPacket& packet);
 
 } // namespace varnel

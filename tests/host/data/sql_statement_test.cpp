@@ -73,11 +73,13 @@ TEST(SqlDialect, OneObjectPerDriverName) {
         const char* name;
         const char* concat;
         bool assignsLogIds;
+        bool known;
     };
     const Case cases[] = {
-        {"SQLITE", "SQLITE", "||", true}, {"pg", "PG", "||", true},
-        {"MSSQL", "MSSQL", "+", true},    {"ora", "ORA", "||", false},
-        {"DB2", "MSSQL", "+", true}, // unknown drivers take the SQL Server form
+        {"SQLITE", "SQLITE", "||", true, true}, {"pg", "PG", "||", true, true},
+        {"MSSQL", "MSSQL", "+", true, true},    {" ora ", "ORA", "||", false, true},
+        {"DB2", "MSSQL", "+", true, false}, // unknown drivers take the SQL Server form
+        {"", "MSSQL", "+", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.driver);
@@ -86,9 +88,49 @@ TEST(SqlDialect, OneObjectPerDriverName) {
         EXPECT_EQ(d.concatOperator(), QString::fromLatin1(c.concat));
         EXPECT_EQ(d.assignsLogIds(), c.assignsLogIds);
         EXPECT_EQ(&d, &SqlDialect::forDriver(QString::fromLatin1(c.name)));
+        const SqlDialect* found = SqlDialect::tryForDriver(QString::fromLatin1(c.driver));
+        EXPECT_EQ(found, c.known ? &d : nullptr);
     }
-    EXPECT_TRUE(SqlDialect::forDriver(QStringLiteral("SQLITE")).sessionStatements().isEmpty());
-    EXPECT_TRUE(SqlDialect::forDriver(QStringLiteral("PG")).sessionStatements().isEmpty());
+}
+
+TEST(SqlDialect, AnswersWhatTheCallersAsk) {
+    struct Case {
+        const char* driver;
+        const char* begin;
+        bool returning;
+        bool transactionalDdl;
+        const char* spellingFirst; // of "Nm_Noved"
+        const char* dropTable;
+    };
+    const Case cases[] = {
+        {"SQLITE", "BEGIN IMMEDIATE", true, true, "Nm_Noved", "DROP TABLE IF EXISTS T"},
+        {"PG", "BEGIN", true, true, "nm_noved", "DROP TABLE IF EXISTS T CASCADE"},
+        {"MSSQL", "BEGIN TRANSACTION", false, true, "Nm_Noved", "DROP TABLE IF EXISTS T"},
+        {"ORA", "SET TRANSACTION READ WRITE", false, false, "NM_NOVED", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        const SqlDialect& d = SqlDialect::forDriver(QString::fromLatin1(c.driver));
+        EXPECT_EQ(d.beginWriteTransaction(), QString::fromLatin1(c.begin));
+        EXPECT_EQ(d.supportsReturning(), c.returning);
+        EXPECT_EQ(d.transactionalDdl(), c.transactionalDdl);
+        EXPECT_TRUE(d.supportsSavepoints());
+        EXPECT_EQ(d.nameSpellings(QStringLiteral("Nm_Noved")).value(0),
+                  QString::fromLatin1(c.spellingFirst));
+        if (c.dropTable) {
+            EXPECT_EQ(d.dropStatement(SqlObjectType::Table, QStringLiteral("T")),
+                      QString::fromLatin1(c.dropTable));
+        }
+        EXPECT_FALSE(d.traits().tablesQuery.isEmpty());
+        EXPECT_FALSE(d.traits().schemaScript.isEmpty());
+    }
+    // SQLite's triggers go with their tables.
+    EXPECT_TRUE(SqlDialect::forDriver(QStringLiteral("SQLITE"))
+                    .dropStatement(SqlObjectType::Function, QStringLiteral("F"))
+                    .isEmpty());
+    EXPECT_EQ(SqlDialect::forDriver(QStringLiteral("PG")).serverColumnType(1043),
+              FieldType::String);
+    EXPECT_EQ(SqlDialect::forDriver(QStringLiteral("PG")).serverColumnType(99999), std::nullopt);
 }
 
 TEST(SqlDialect, DateTimeBindingAndReadBack) {
