@@ -96,7 +96,7 @@ TEST_P(ClientDatasetTest, PostedAppendAndEditReachTheTable) {
         1);
     EXPECT_EQ(f("act_usua").asString(), QStringLiteral("SYS     "));
     // SQLite columns hold whole seconds; PostgreSQL keeps the milliseconds.
-    const int storedMs = backend() == Backend::Sqlite ? 0 : 400;
+    const int storedMs = ctx().keepsMilliseconds() ? 400 : 0;
     EXPECT_NEAR(f("fec_pago").asDateTime(),
                 encodeDate(2024, 3, 31) + encodeTime(10, 20, 30, storedMs), 1e-9);
     EXPECT_EQ(qry.recordCount(), 2);

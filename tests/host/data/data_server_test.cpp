@@ -244,21 +244,15 @@ TEST_P(DataServerTest, DiviPolNamesEachLevel) {
 }
 
 TEST_P(DataServerTest, LoginFailureNamesTheDatabaseButNotThePassword) {
-    ConnectionSettings bad = ctx().settings();
+    ConnectionSettings bad = ctx().missingDatabase();
     bad.password = QStringLiteral("s3cret-Clave");
-    if (backend() == Backend::Sqlite)
-        bad.database = QStringLiteral("/nonexistent-folder/x.db");
-    else
-        bad.database = QStringLiteral("varnel_no_such_db");
     DataServer server;
     try {
         server.login(bad);
         FAIL() << "logged in";
     } catch (const DatabaseError& e) {
         EXPECT_FALSE(e.message().contains(bad.password)) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("x.db")) ||
-                    e.message().contains(QStringLiteral("varnel_no_such_db")))
-            << e.what();
+        EXPECT_TRUE(e.message().contains(bad.database)) << e.what();
     }
     EXPECT_FALSE(server.loggedIn());
 }
