@@ -2,7 +2,14 @@
 
 #include "host/runtime/variant.h"
 
+#include <QString>
+
 #include <ostream>
+
+// Texts as text, not as UTF-16 code units.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace varnel {
 

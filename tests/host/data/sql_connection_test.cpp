@@ -2,6 +2,7 @@
 
 #include "host/data/database.h"
 #include "host/data/query.h"
+#include "host/data/sql_connection.h"
 
 #include "host/runtime/exception.h"
 
@@ -75,6 +76,40 @@ TEST(SqliteConnection, NewFileIsCreated) {
     db.setConnectionSettings(s);
     db.execute(QStringLiteral("CREATE TABLE t (a INTEGER)"));
     EXPECT_TRUE(QFile::exists(s.database));
+}
+
+// Regression: server and database went in unquoted ("dbhost;Encrypt=no" became an attribute)
+// and the server's certificate was always trusted.
+TEST(OdbcConnectionString, EveryValueQuotedAndTheCertificateVerified) {
+    qunsetenv("VARNEL_ODBC_MSSQL_DRIVER");
+    qunsetenv("VARNEL_ODBC_ORA_DRIVER");
+    struct Case {
+        const char* name;
+        ConnectionSettings settings;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"plain server",
+         {"MSSQL", "dbhost:1433", "nomina", "sa", "pw", false},
+         "DRIVER={ODBC Driver 18 for SQL Server};SERVER={dbhost,1433};DATABASE={nomina};"
+         "TrustServerCertificate=no;UID={sa};PWD={pw};"},
+        {"attributes inside values stay values",
+         {"MSSQL", "dbhost;Encrypt=no", "n};UID={x", "u;x", "p}w", false},
+         "DRIVER={ODBC Driver 18 for SQL Server};SERVER={dbhost;Encrypt=no};"
+         "DATABASE={n}};UID={x};TrustServerCertificate=no;UID={u;x};PWD={p}}w};"},
+        {"trust asked for",
+         {"MSSQL", "dbhost", "nomina", "", "", true},
+         "DRIVER={ODBC Driver 18 for SQL Server};SERVER={dbhost};DATABASE={nomina};"
+         "TrustServerCertificate=yes;"},
+        {"oracle",
+         {"ORA", "orahost:1521", "XE", "", "", false},
+         "DRIVER={Oracle};DBQ={orahost:1521/XE};"},
+        {"site's own string", {"MSSQL", "", "DSN=nomina", "sa", "", false}, "DSN=nomina;UID={sa};"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(odbcConnectionString(c.settings), QString::fromUtf8(c.expected));
+    }
 }
 
 VARNEL_INSTANTIATE_DB_TEST(SqlConnectionTest);
