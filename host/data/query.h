@@ -68,6 +68,7 @@ private:
     };
     void sqlChanged();
     SDatabase& requireDatabase() const;
+    QSqlQuery runSql(StatementRunner& runner); // the text, sections resolved, parameters bound
     DataPacket writeNow(const RowUpdate& update);
 
     QPointer<SDatabase> m_database;
