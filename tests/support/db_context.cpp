@@ -201,10 +201,6 @@ QString DbContext::dateTimeLiteral(const QString& text) const {
                                               : QStringLiteral("TIMESTAMP '%1'").arg(text);
 }
 
-bool DbContext::keepsMilliseconds() const {
-    return !dialect().traits().dateTimesAsText;
-}
-
 QString DbContext::url() const {
     if (dialect().storesInFile())
         return QStringLiteral("sqlite:") + m_settings.database;

@@ -52,8 +52,6 @@ public:
     QString storedName(const QString& name) const;
     // a date-time literal for "YYYY-MM-DD HH:MM:SS" text,
     QString dateTimeLiteral(const QString& text) const;
-    // whether stored date-times keep their milliseconds (SQLite holds whole seconds),
-    bool keepsMilliseconds() const;
     // the database as `varnel db` takes it (no password),
     QString url() const;
     // and settings naming a database that does not exist.
