@@ -126,6 +126,7 @@ TEST(SqlParamNames, DistinctNamesInOrderOfFirstOccurrence) {
         {"repeat in another letter case", "x = :pcodasig or y = :PCODASIG", {"pcodasig"}},
         {"no blank before the name", "FEC_INIC <=:PFECPROC", {"PFECPROC"}},
         {"cast is no parameter", "SELECT a::text, :P1 FROM t", {"P1"}},
+        {"cast right after a parameter", "SELECT :A::text || 'x'", {"A"}},
         {"quoted text is no parameter", "SELECT ':NOT', 'it''s :NEITHER', :YES FROM t", {"YES"}},
         {"quoted identifier is no parameter", "SELECT \":NO\" FROM t WHERE a = :A", {"A"}},
         {"comments hold no parameters", "SELECT 1 -- :C1\n/* :C2 */ WHERE a = :A", {"A"}},
