@@ -44,8 +44,17 @@ Variant integerVariant(qint64 v, FieldType type) {
     return Variant(static_cast<int64_t>(v));
 }
 
-SqlDialect::Traits sqliteTraits() {
+// What most of the databases share: the standard concatenation and savepoints.
+SqlDialect::Traits standardTraits() {
     SqlDialect::Traits t;
+    t.concatOperator = QStringLiteral("||");
+    t.savepoint = QStringLiteral("SAVEPOINT %1");
+    t.rollbackToSavepoint = QStringLiteral("ROLLBACK TO SAVEPOINT %1");
+    return t;
+}
+
+SqlDialect::Traits sqliteTraits() {
+    SqlDialect::Traits t = standardTraits();
     t.name = QStringLiteral("SQLITE");
     t.qtDriver = QStringLiteral("QSQLITE");
     t.addressing = SqlAddressing::File;
@@ -57,12 +66,9 @@ SqlDialect::Traits sqliteTraits() {
                            QStringLiteral("PRAGMA case_sensitive_like=ON")};
     // SQLite's own UPPER/LOWER change ASCII letters only and it has no CHR.
     t.ownTextFunctions = true;
-    t.concatOperator = QStringLiteral("||");
     t.keptSections = {QStringLiteral("ORA")};
     t.supportsReturning = true;
     t.beginWriteTransaction = QStringLiteral("BEGIN IMMEDIATE");
-    t.savepoint = QStringLiteral("SAVEPOINT %1");
-    t.rollbackToSavepoint = QStringLiteral("ROLLBACK TO SAVEPOINT %1");
     t.dateTimesAsText = true;
     t.booleansAsIntegers = true;
     t.columnTypes = SqlColumnTypes::DeclaredText;
@@ -73,18 +79,15 @@ SqlDialect::Traits sqliteTraits() {
 }
 
 SqlDialect::Traits postgresTraits() {
-    SqlDialect::Traits t;
+    SqlDialect::Traits t = standardTraits();
     t.name = QStringLiteral("PG");
     t.qtDriver = QStringLiteral("QPSQL");
     t.addressing = SqlAddressing::HostAndPort;
     // Date-times are bound as UTC wall-clock values; the session must not shift them.
     t.sessionStatements = {QStringLiteral("SET TIME ZONE 'UTC'")};
-    t.concatOperator = QStringLiteral("||");
     t.keptSections = {QStringLiteral("ORA")};
     t.supportsReturning = true;
     t.beginWriteTransaction = QStringLiteral("BEGIN");
-    t.savepoint = QStringLiteral("SAVEPOINT %1");
-    t.rollbackToSavepoint = QStringLiteral("ROLLBACK TO SAVEPOINT %1");
     t.unquotedNameCase = SqlNameCase::Lower;
     t.columnTypes = SqlColumnTypes::ServerTypeNumbers;
     // pg_type oids of the built-in types.
@@ -142,19 +145,16 @@ QString oracleDrop(const char* what, int missing) {
 }
 
 SqlDialect::Traits oracleTraits() {
-    SqlDialect::Traits t;
+    SqlDialect::Traits t = standardTraits();
     t.name = QStringLiteral("ORA");
     t.qtDriver = QStringLiteral("QODBC");
     t.addressing = SqlAddressing::OdbcString;
     t.odbcDriverVariable = QStringLiteral("VARNEL_ODBC_ORA_DRIVER");
     t.odbcDriverDefault = QStringLiteral("Oracle");
     t.odbcDatabaseKey = QStringLiteral("DBQ");
-    t.concatOperator = QStringLiteral("||");
     t.assignsLogIds = false;
     // A transaction starts with its first statement; this one only declares it.
     t.beginWriteTransaction = QStringLiteral("SET TRANSACTION READ WRITE");
-    t.savepoint = QStringLiteral("SAVEPOINT %1");
-    t.rollbackToSavepoint = QStringLiteral("ROLLBACK TO SAVEPOINT %1");
     t.unquotedNameCase = SqlNameCase::Upper;
     t.schemaScript = QStringLiteral("oracle.sql");
     t.scriptSyntax.slashEndsBlocks = true;
