@@ -1,6 +1,6 @@
 #include "host_params.h"
 
-#include "host/framework/ugnproce.h"
+#include "host/core/ugnproce.h"
 #include "host/runtime/text.h"
 
 namespace UCrearProceso {

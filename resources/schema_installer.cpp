@@ -65,6 +65,36 @@ void run(QSqlDatabase& db, const QString& sql, const QString& where) {
     }
 }
 
+// Refuses a rebuild that would take a site's objects with it or fail half way on them.
+void refuseForeignDependents(QSqlDatabase& db, const SqlDialect& dialect,
+                             const QList<SchemaObject>& objects) {
+    QStringList tableNames;
+    QStringList functionNames;
+    for (const SchemaObject& object : objects) {
+        const QString stored = dialect.nameSpellings(object.name).value(0);
+        if (object.type == SchemaObject::Type::Table)
+            tableNames.append(stored);
+        else if (object.type == SchemaObject::Type::Function)
+            functionNames.append(stored);
+    }
+    QSqlQuery query(db);
+    query.prepare(dialect.traits().foreignDependentsQuery);
+    query.addBindValue(tableNames.join(u','));
+    query.addBindValue(functionNames.join(u','));
+    if (!query.exec())
+        throw DatabaseError(QStringLiteral("Could not look for objects that depend on the payroll "
+                                           "tables: ") +
+                            query.lastError().text().trimmed());
+    QStringList dependents;
+    while (query.next())
+        dependents.append(query.value(0).toString());
+    if (!dependents.isEmpty())
+        throw Exception(QStringLiteral("Other objects depend on the payroll tables and would be "
+                                       "lost: %1. Drop or change them first; nothing was changed")
+                            .arg(dependents.join(QStringLiteral(", "))),
+                        ErrorKind::InvalidOperation);
+}
+
 } // namespace
 
 QStringList tables(const SqlDialect& dialect) {
@@ -109,6 +139,8 @@ int drop(QSqlDatabase& db, const SqlDialect& dialect) {
     std::stable_partition(objects.begin(), objects.end(), [](const SchemaObject& object) {
         return object.type != SchemaObject::Type::Table;
     });
+    if (!dialect.traits().foreignDependentsQuery.isEmpty())
+        refuseForeignDependents(db, dialect, objects);
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         // Names come from our own script (identifiers only), never from outside.
         const QString sql = dialect.dropStatement(it->type, it->name);

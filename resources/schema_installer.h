@@ -23,6 +23,8 @@ bool schemaPresent(QSqlDatabase& db, const QString& driver);
 int installSchema(QSqlDatabase& db, const QString& driver);
 
 // Drops what the script creates, where it exists, and returns the number of tables dropped.
+// Nothing else goes with it: on PostgreSQL an object of the site's that depends on the schema
+// (a view, a foreign key, a function) makes it throw Exception naming it before any drop.
 // Transactions as installSchema.
 int dropSchema(QSqlDatabase& db, const QString& driver);
 

@@ -18,6 +18,13 @@ std::optional<ConnectionSettings> fail(QString* error, const QString& why) {
     return std::nullopt;
 }
 
+// A control character (a decoded %00 included) would make the file or database that is opened
+// differ from the one the messages name.
+bool hasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 std::optional<ConnectionSettings> parseSqlite(const QString& rest, QString* error) {
     QString path = rest;
     if (path.startsWith(QLatin1String("//"))) {
@@ -31,6 +38,17 @@ std::optional<ConnectionSettings> parseSqlite(const QString& rest, QString* erro
     }
     if (path.isEmpty())
         return fail(error, QStringLiteral("sqlite: needs the path of the database file"));
+    if (hasControlCharacter(path))
+        return fail(error, QStringLiteral("the SQLite path holds a control character"));
+    // SQLite would open ":memory:" (and may give other names that begin with ':' a meaning) as a
+    // database that vanishes at the end, and reads "file:" names as URIs with their own options.
+    if (path.startsWith(u':'))
+        return fail(error, QStringLiteral("sqlite: takes the path of a file, and an in-memory "
+                                          "database keeps nothing; a file whose name begins "
+                                          "with ':' is written ./:name"));
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return fail(error, QStringLiteral("sqlite: takes a plain path, not a file: URI; write "
+                                          "sqlite:PATH or sqlite:///absolute/path"));
     ConnectionSettings settings;
     settings.driver = QStringLiteral("SQLITE");
     settings.database = path;
@@ -50,6 +68,9 @@ std::optional<ConnectionSettings> parsePostgres(const QString& text, QString* er
         return fail(error, QStringLiteral("the PostgreSQL URL takes no ?query or #fragment"));
     const QString path = url.path(QUrl::FullyDecoded);
     const QString name = path.mid(1);
+    if (hasControlCharacter(path) || hasControlCharacter(url.userName(QUrl::FullyDecoded)) ||
+        hasControlCharacter(url.host(QUrl::FullyDecoded)))
+        return fail(error, QStringLiteral("the PostgreSQL URL holds a control character"));
     if (!path.startsWith(u'/') || name.isEmpty() || name.contains(u'/'))
         return fail(error,
                     QStringLiteral("the PostgreSQL URL must end in /name, the database to use"));

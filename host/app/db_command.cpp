@@ -3,6 +3,7 @@
 #include "database_url.h"
 #include "exit_codes.h"
 #include "password_prompt.h"
+#include "sqlite_file.h"
 
 #include "host/data/sql_connection.h"
 #include "host/data/sql_dialect.h"
@@ -11,8 +12,9 @@
 
 #include <QCommandLineParser>
 #include <QDate>
-#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QTextStream>
 
 namespace varnel {
@@ -54,10 +56,12 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
                      .arg(demo->company)
                      .arg(demo->companyName)
                      .arg(demo->year);
-        out() << QStringLiteral("  %1 teachers with %2 contracts (%3 in the employee table)\n")
+        out() << QStringLiteral("  %1 teachers with %2 contracts (%3 in the employee table, %4 "
+                                "without a contract row)\n")
                      .arg(demo->teachers)
                      .arg(demo->contracts)
-                     .arg(demo->employees);
+                     .arg(demo->employees)
+                     .arg(demo->withoutContract);
         out() << QStringLiteral("  %1 timetable lines, %2 teacher categories, %3 process groups\n")
                      .arg(demo->timetableLines)
                      .arg(demo->categories)
@@ -74,19 +78,47 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
         out() << QStringLiteral("  %1 countries, %2 political divisions\n")
                      .arg(demo->countries)
                      .arg(demo->divisions);
+        out() << QStringLiteral("  %1 novelties of earlier months and other processes\n")
+                     .arg(demo->novelties);
+        out() << QStringLiteral("and company %1 \"%2\": %3 teacher with %4 of the timetable "
+                                "lines, no payroll parameters\n")
+                     .arg(kDemoSecondCompany)
+                     .arg(demo->secondCompanyName)
+                     .arg(demo->secondCompanyTeachers)
+                     .arg(demo->secondCompanyLines);
     }
     out().flush();
 }
 
-void removeSqliteFiles(const QString& path) {
-    for (const QString& suffix :
-         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-        QFile::remove(path + suffix);
+QString schemaPresentMessage(const DatabaseSetupResult& result) {
+    return QStringLiteral("The database already holds the payroll schema (%1 of its %2 tables); "
+                          "nothing was changed. Use --replace to drop it and create it anew.")
+        .arg(result.tablesFound)
+        .arg(result.schemaTables);
+}
+
+// Asks an existing SQLite file what setUpDatabase would answer, through a connection that
+// changes nothing: the working connection switches the journal mode, which rewrites the header
+// of a file made by another tool.
+DatabaseSetupResult checkExistingSqliteFile(const ConnectionSettings& settings,
+                                            const DatabaseSetupOptions& options) {
+    const QString name = kConnection + QStringLiteral("-check");
+    const auto close = qScopeGuard([&] { closeSqlConnection(name); });
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(SqlDialect::forDriver(settings.driver).qtDriver(), name);
+    db.setDatabaseName(settings.database);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open())
+        throw DatabaseError(db.lastError().text());
+    return checkDatabaseSetup(db, settings.driver, options);
 }
 
 } // namespace
 
 int runDbCommand(const QStringList& arguments) {
+    // Read once and out of the environment before anything else runs.
+    std::optional<QString> environmentPassword = takeEnvironmentSecret("VARNEL_DB_PASSWORD");
+
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Creates the payroll database: every table the process reads or writes, with its keys,\n"
@@ -116,7 +148,8 @@ int runDbCommand(const QStringList& arguments) {
     const QCommandLineOption replace(
         QStringLiteral("replace"),
         QStringLiteral("Drop the payroll tables that are there, with all their rows, "
-                       "and create them anew. Other tables are left alone."));
+                       "and create them anew. Other tables are left alone; a view, foreign key or "
+                       "function of the site's that depends on them stops it."));
     const QCommandLineOption year(
         QStringLiteral("year"),
         QStringLiteral("School year of the demo company (default: the current year); "
@@ -167,38 +200,54 @@ int runDbCommand(const QStringList& arguments) {
 
     const SqlDialect& dialect = SqlDialect::forDriver(settings->driver);
     if (!dialect.storesInFile()) {
-        if (qEnvironmentVariableIsSet("VARNEL_DB_PASSWORD"))
-            settings->password = qEnvironmentVariable("VARNEL_DB_PASSWORD");
+        if (environmentPassword)
+            settings->password = *environmentPassword;
         else if (standardInputIsTerminal())
             settings->password = readPasswordFromTerminal(
                 QStringLiteral("Password for %1: ").arg(databaseDisplayName(*settings)));
     }
+    environmentPassword.reset();
 
     const QString where = databaseDisplayName(*settings);
-    const bool sqlite = dialect.storesInFile();
-    // A file this command made and could not fill is taken away again.
-    const bool fileExisted = sqlite && QFileInfo::exists(settings->database);
     const auto failure = [&](const QString& message) {
         closeSqlConnection(kConnection);
-        if (sqlite && !fileExisted)
-            removeSqliteFiles(settings->database);
         err() << "varnel db init: " << where << ": " << message << "\n";
         err().flush();
         return kExitFailure;
     };
 
     try {
-        QSqlDatabase db = openSqlConnection(*settings, kConnection);
-        settings->password.clear();
-        const DatabaseSetupResult result = setUpDatabase(db, settings->driver, options);
-        db = QSqlDatabase();
-        closeSqlConnection(kConnection);
+        // A new SQLite file is built aside and appears complete or not at all; a failure or a
+        // process that loses the race to create it takes away only its own work.
+        std::optional<NewSqliteFile> newFile;
+        ConnectionSettings target = *settings;
+        if (dialect.storesInFile()) {
+            if (QFileInfo::exists(settings->database)) {
+                const DatabaseSetupResult check = checkExistingSqliteFile(*settings, options);
+                if (check.status == DatabaseSetupResult::Status::SchemaPresent)
+                    return failure(schemaPresentMessage(check));
+            } else {
+                newFile.emplace(settings->database);
+                target.database = newFile->buildPath();
+            }
+        }
+        DatabaseSetupResult result;
+        {
+            // Closed before a file being built is taken away or moved.
+            const auto close = qScopeGuard([] { closeSqlConnection(kConnection); });
+            QSqlDatabase db = openSqlConnection(target, kConnection);
+            settings->password.clear();
+            target.password.clear();
+            result = setUpDatabase(db, settings->driver, options);
+        }
+        if (result.status == DatabaseSetupResult::Status::SchemaPresent)
+            return failure(schemaPresentMessage(result));
+        if (newFile && !newFile->publish())
+            return failure(QStringLiteral("Another process created the file while this one "
+                                          "worked; it was left as it is and nothing was changed"));
         printSummary(*settings, result, options.replace);
         return kExitSuccess;
     } catch (const Exception& e) {
-        if (e.kind() == ErrorKind::InvalidOperation)
-            return failure(e.message() +
-                           QStringLiteral(". Use --replace to drop it and create it anew."));
         return failure(e.message());
     } catch (const std::exception& e) {
         return failure(QString::fromLocal8Bit(e.what()));

@@ -25,6 +25,14 @@ extern "C" void restoreEchoAndReraise(int signal) {
 
 } // namespace
 
+std::optional<QString> takeEnvironmentSecret(const char* name) {
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    const QString value = qEnvironmentVariable(name);
+    qunsetenv(name);
+    return value;
+}
+
 bool standardInputIsTerminal() {
     return isatty(STDIN_FILENO) == 1;
 }

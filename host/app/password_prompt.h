@@ -2,7 +2,13 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace varnel {
+
+// The value of the environment variable `name`, which is removed from the process environment
+// at once so that nothing the process starts or dumps later carries it; nullopt when unset.
+std::optional<QString> takeEnvironmentSecret(const char* name);
 
 // Whether standard input is a terminal, where a prompt can be answered.
 bool standardInputIsTerminal();

@@ -1,7 +1,6 @@
 #include "client_dataset.h"
 
 #include "command_text.h"
-#include "error_context.h"
 #include "remote_connection.h"
 #include "sql_statement.h"
 
@@ -70,8 +69,9 @@ AppServer& SClientDataSet::server() {
         throwError(QStringLiteral("no tiene nombre de proveedor"));
     try {
         return m_connection->appServer();
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 
@@ -79,8 +79,9 @@ DataPacket SClientDataSet::fetchPacket() {
     AppServer& s = server();
     try {
         return s.fetch(m_providerName, commandText(), paramValues());
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 
@@ -89,8 +90,9 @@ void SClientDataSet::storeRow(RowUpdate& update, QVector<Variant>& row) {
     DataPacket stored;
     try {
         stored = s.applyUpdate(m_providerName, update);
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
     mergeStoredRow(stored, row);
 }
@@ -99,8 +101,9 @@ void SClientDataSet::storeDeletion(const RowUpdate& update) {
     AppServer& s = server();
     try {
         s.applyUpdate(m_providerName, update);
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 

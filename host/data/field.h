@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace varnel {
 
 class Dataset;
@@ -115,7 +117,10 @@ private:
 };
 
 // Converts a value to what a field of this type stores (Null stays Null). Text reads as a
-// date-time in SQLite's canonical form or the regional format. Throws ConversionError.
+// date-time in SQLite's canonical form or the regional format. Throws ConversionError naming
+// the value and the type; the try-form gives nothing instead (no number, out of range).
 VARNEL_DATA_EXPORT Variant convertToFieldType(const Variant& value, FieldType type);
+VARNEL_DATA_EXPORT std::optional<Variant> tryConvertToFieldType(const Variant& value,
+                                                                FieldType type);
 
 } // namespace varnel

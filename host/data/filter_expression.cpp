@@ -14,12 +14,21 @@ struct Token {
     QString text;
 };
 
-std::vector<Token> tokenize(const QString& s, const QString& original) {
+// Deeper nesting is refused: parsing and evaluation recurse once per level.
+constexpr int kMaxDepth = 256;
+
+// A long filter is quoted by its start only, so the message stays readable.
+[[noreturn]] void fail(const QString& filter, const QString& why) {
+    constexpr qsizetype kQuoted = 80;
+    const QString quoted =
+        filter.size() > kQuoted ? filter.left(kQuoted) + QStringLiteral("...") : filter;
+    throw Exception(QStringLiteral("Filtro no válido \"%1\": %2").arg(quoted, why));
+}
+
+std::vector<Token> tokenize(const QString& s) {
     std::vector<Token> out;
     qsizetype i = 0;
-    const auto fail = [&](const QString& why) -> void {
-        throw Exception(QStringLiteral("Filtro no válido \"%1\": %2").arg(original, why));
-    };
+    const auto fail = [&](const QString& why) { varnel::fail(s, why); };
     while (i < s.size()) {
         const QChar c = s[i];
         if (c.isSpace()) {
@@ -129,30 +138,34 @@ struct NullTest : FilterExpression {
     }
 };
 
-struct Logical : FilterExpression {
-    enum Kind { And, Or, Not } kind = And;
-    std::shared_ptr<FilterExpression> a, b;
+using Node = std::unique_ptr<FilterExpression>;
+
+// A chain "a OR b OR c ..." is one node over its terms, so a long chain is walked in a loop
+// and freed without recursion.
+struct Chain : FilterExpression {
+    bool isOr = false;
+    std::vector<Node> terms;
     bool test(const Lookup& lookup) const override {
-        switch (kind) {
-        case And:
-            return a->test(lookup) && b->test(lookup);
-        case Or:
-            return a->test(lookup) || b->test(lookup);
-        case Not:
-            return !a->test(lookup);
-        }
-        return false;
+        for (const Node& t : terms)
+            if (t->test(lookup) == isOr)
+                return isOr;
+        return !isOr;
     }
+};
+
+struct Negation : FilterExpression {
+    Node operand;
+    bool test(const Lookup& lookup) const override { return !operand->test(lookup); }
 };
 
 class Parser {
 public:
-    Parser(std::vector<Token> tokens, QString original)
+    Parser(std::vector<Token> tokens, const QString& original)
         : m_t(std::move(tokens))
-        , m_original(std::move(original)) {}
+        , m_original(original) {}
 
-    std::shared_ptr<FilterExpression> parseAll() {
-        auto e = parseOr();
+    Node parseAll() {
+        Node e = parseOr();
         if (peek().kind != Token::End)
             fail(QStringLiteral("sobra '%1'").arg(peek().text));
         return e;
@@ -161,60 +174,70 @@ public:
 private:
     const Token& peek() const { return m_t[m_pos]; }
     Token take() { return m_t[m_pos++]; }
+    bool atKeyword(const char* word) const {
+        return peek().kind == Token::Name &&
+               peek().text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
     bool keyword(const char* word) {
-        if (peek().kind == Token::Name &&
-            peek().text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
-            ++m_pos;
-            return true;
-        }
-        return false;
+        if (!atKeyword(word))
+            return false;
+        ++m_pos;
+        return true;
     }
-    [[noreturn]] void fail(const QString& why) const {
-        throw Exception(QStringLiteral("Filtro no válido \"%1\": %2").arg(m_original, why));
-    }
+    [[noreturn]] void fail(const QString& why) const { varnel::fail(m_original, why); }
 
-    std::shared_ptr<FilterExpression> parseOr() {
-        auto left = parseAnd();
-        while (keyword("OR")) {
-            auto node = std::make_shared<Logical>();
-            node->kind = Logical::Or;
-            node->a = left;
-            node->b = parseAnd();
-            left = node;
+    // Counts one level of nesting (a parenthesis or a NOT) for as long as it lives.
+    class Level {
+    public:
+        explicit Level(Parser& p)
+            : m_p(p) {
+            if (++m_p.m_depth > kMaxDepth)
+                m_p.fail(
+                    QStringLiteral("anida más de %1 niveles de paréntesis o NOT").arg(kMaxDepth));
         }
-        return left;
+        ~Level() { --m_p.m_depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        Parser& m_p;
+    };
+
+    Node parseChain(bool isOr) {
+        const char* word = isOr ? "OR" : "AND";
+        const auto term = [&] { return isOr ? parseChain(false) : parseNot(); };
+        Node first = term();
+        if (!atKeyword(word))
+            return first;
+        auto chain = std::make_unique<Chain>();
+        chain->isOr = isOr;
+        chain->terms.push_back(std::move(first));
+        while (keyword(word))
+            chain->terms.push_back(term());
+        return chain;
     }
-    std::shared_ptr<FilterExpression> parseAnd() {
-        auto left = parseNot();
-        while (keyword("AND")) {
-            auto node = std::make_shared<Logical>();
-            node->kind = Logical::And;
-            node->a = left;
-            node->b = parseNot();
-            left = node;
-        }
-        return left;
-    }
-    std::shared_ptr<FilterExpression> parseNot() {
+    Node parseOr() { return parseChain(true); }
+    Node parseNot() {
         if (keyword("NOT")) {
-            auto node = std::make_shared<Logical>();
-            node->kind = Logical::Not;
-            node->a = parseNot();
+            const Level level(*this);
+            auto node = std::make_unique<Negation>();
+            node->operand = parseNot();
             return node;
         }
         return parsePrimary();
     }
-    std::shared_ptr<FilterExpression> parsePrimary() {
+    Node parsePrimary() {
         if (peek().kind == Token::LParen) {
+            const Level level(*this);
             take();
-            auto e = parseOr();
+            Node e = parseOr();
             if (take().kind != Token::RParen)
                 fail(QStringLiteral("falta ')'"));
             return e;
         }
         Operand left = parseOperand();
         if (keyword("IS")) {
-            auto node = std::make_shared<NullTest>();
+            auto node = std::make_unique<NullTest>();
             node->operand = left;
             node->negated = keyword("NOT");
             if (!keyword("NULL"))
@@ -223,13 +246,13 @@ private:
         }
         if (peek().kind != Token::Op)
             fail(QStringLiteral("se esperaba un operador de comparación"));
-        auto node = std::make_shared<Comparison>();
+        auto node = std::make_unique<Comparison>();
         node->left = left;
         node->op = take().text;
         node->right = parseOperand();
         if (node->right.kind == Operand::Literal && node->right.value.isNull()) {
             // "= NULL" reads as the null test people mean by it.
-            auto test = std::make_shared<NullTest>();
+            auto test = std::make_unique<NullTest>();
             test->operand = left;
             test->negated = node->op != QLatin1String("=");
             return test;
@@ -269,13 +292,14 @@ private:
 
     std::vector<Token> m_t;
     size_t m_pos = 0;
-    QString m_original;
+    const QString& m_original;
+    int m_depth = 0;
 };
 
 } // namespace
 
 std::shared_ptr<FilterExpression> FilterExpression::parse(const QString& text) {
-    return Parser(tokenize(text, text), text).parseAll();
+    return Parser(tokenize(text), text).parseAll();
 }
 
 } // namespace varnel

@@ -17,7 +17,8 @@ class VARNEL_DATA_EXPORT FilterExpression {
 public:
     using Lookup = std::function<Variant(const QString& fieldName)>;
 
-    // Throws Exception quoting the filter when it does not parse.
+    // Throws Exception quoting the filter when it does not parse or nests parentheses and NOT
+    // more than 256 levels deep. AND and OR chains may be of any length.
     static std::shared_ptr<FilterExpression> parse(const QString& text);
 
     virtual ~FilterExpression() = default;

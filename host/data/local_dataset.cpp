@@ -1,6 +1,5 @@
 #include "local_dataset.h"
 
-#include "error_context.h"
 #include "xml_packet.h"
 
 #include "host/runtime/exception.h"
@@ -55,11 +54,17 @@ void LocalDataset::loadFromXml(const QString& xml) {
     DataPacket packet;
     try {
         packet = parseXmlPacket(xml, columnsOf(declaredFields()));
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 
     const bool takeFields = declaredFields().isEmpty();
+    if (takeFields && packet.columns.isEmpty())
+        throw Exception(
+            errorPrefix() +
+                QStringLiteral("el paquete no trae <fields> y no hay campos declarados"),
+            ErrorKind::Io);
     // The packet's columns, in the declared fields' order; a packet field not declared is refused.
     const QVector<ColumnInfo> declared = takeFields ? packet.columns : columnsOf(declaredFields());
     for (const ColumnInfo& c : packet.columns) {

@@ -37,7 +37,9 @@ public:
 
     // Replaces the rows with the packet's, opening the dataset when closed. A dataset without
     // declared fields takes the packet's. Throws Exception(Io) quoting the reader's error or the
-    // unknown field for a malformed packet, leaving the dataset as it was.
+    // unknown field for a malformed packet or one of another shape than above (an unknown
+    // element or attribute, <fields> after <rows>, a field or value given twice, no fields for a
+    // dataset without declared fields ...), leaving the dataset as it was.
     void loadFromXml(const QString& xml);
     // The rows (those the filter lets through) as a packet with its <fields> section.
     QString saveToXml() const;

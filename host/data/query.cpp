@@ -2,7 +2,6 @@
 
 #include "command_text.h"
 #include "database.h"
-#include "error_context.h"
 #include "row_writer.h"
 #include "sql_statement.h"
 
@@ -70,8 +69,9 @@ DataPacket SQuery::fetchPacket() {
         StatementRunner runner = db.runner();
         QSqlQuery q = runSql(runner);
         return runner.readAll(q);
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 
@@ -81,8 +81,9 @@ int SQuery::execSQL() {
         StatementRunner runner = db.runner();
         m_rowsAffected = runSql(runner).numRowsAffected();
         return m_rowsAffected;
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 
@@ -119,8 +120,9 @@ DataPacket SQuery::writeNow(const RowUpdate& update) {
         StatementRunner runner = db.runner();
         const QStringList columns = m_tableColumns.of(runner, table);
         return writeRow(runner, table, columns, m_keyFields, update);
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 

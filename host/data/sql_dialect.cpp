@@ -1,5 +1,7 @@
 #include "sql_dialect.h"
 
+#include "sql_statement.h"
+
 #include "host/runtime/exception.h"
 
 #include <QByteArray>
@@ -78,6 +80,43 @@ SqlDialect::Traits sqliteTraits() {
     return t;
 }
 
+// The objects outside the schema that depend on one of its tables, their row types or its
+// functions, described by the server ("view site_v", "constraint fk on table t"). What hangs
+// on our own tables (their keys, triggers, defaults) is left out.
+const char* const kPostgresDependents = R"(
+WITH our_rel AS (
+  SELECT c.oid, c.reltype FROM pg_class c
+  WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND c.relkind IN ('r', 'p')
+    AND c.relname = ANY (string_to_array(?, ','))),
+our_fn AS (
+  SELECT p.oid FROM pg_proc p
+  WHERE p.pronamespace = CAST(current_schema() AS regnamespace)
+    AND p.proname = ANY (string_to_array(?, ','))),
+dep AS (
+  SELECT d.classid, d.objid, d.objsubid,
+    CASE d.classid
+      WHEN CAST('pg_class' AS regclass) THEN d.objid
+      WHEN CAST('pg_type' AS regclass) THEN (SELECT typrelid FROM pg_type WHERE oid = d.objid)
+      WHEN CAST('pg_constraint' AS regclass) THEN
+        (SELECT conrelid FROM pg_constraint WHERE oid = d.objid)
+      WHEN CAST('pg_trigger' AS regclass) THEN (SELECT tgrelid FROM pg_trigger WHERE oid = d.objid)
+      WHEN CAST('pg_rewrite' AS regclass) THEN (SELECT ev_class FROM pg_rewrite WHERE oid = d.objid)
+      WHEN CAST('pg_attrdef' AS regclass) THEN (SELECT adrelid FROM pg_attrdef WHERE oid = d.objid)
+    END AS owner
+  FROM pg_depend d
+  WHERE d.deptype = 'n'
+    AND ((d.refclassid = CAST('pg_class' AS regclass) AND d.refobjid IN (SELECT oid FROM our_rel))
+      OR (d.refclassid = CAST('pg_type' AS regclass) AND d.refobjid IN (SELECT reltype FROM our_rel))
+      OR (d.refclassid = CAST('pg_proc' AS regclass) AND d.refobjid IN (SELECT oid FROM our_fn))))
+SELECT DISTINCT
+  CASE WHEN classid = CAST('pg_rewrite' AS regclass)
+       THEN pg_describe_object(CAST('pg_class' AS regclass), owner, 0)
+       ELSE pg_describe_object(classid, objid, objsubid) END
+FROM dep
+WHERE NOT COALESCE(owner IN (SELECT oid FROM our_rel), false)
+  AND NOT (classid = CAST('pg_proc' AS regclass) AND objid IN (SELECT oid FROM our_fn))
+ORDER BY 1)";
+
 SqlDialect::Traits postgresTraits() {
     SqlDialect::Traits t = standardTraits();
     t.name = QStringLiteral("PG");
@@ -103,10 +142,12 @@ SqlDialect::Traits postgresTraits() {
     t.tablesQuery =
         QStringLiteral("SELECT table_name FROM information_schema.tables "
                        "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'");
-    t.dropTable = QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE");
+    // No CASCADE: a site's view or foreign key must stop the drop, not go with it.
+    t.dropTable = QStringLiteral("DROP TABLE IF EXISTS %1");
     t.dropSequence = QStringLiteral("DROP SEQUENCE IF EXISTS %1");
     // Our functions are trigger functions, which take no arguments.
-    t.dropFunction = QStringLiteral("DROP FUNCTION IF EXISTS %1() CASCADE");
+    t.dropFunction = QStringLiteral("DROP FUNCTION IF EXISTS %1()");
+    t.foreignDependentsQuery = QString::fromLatin1(kPostgresDependents);
     return t;
 }
 
@@ -360,6 +401,45 @@ Variant SqlDialect::readValue(const QVariant& value, FieldType columnType) const
         return Variant::fromDate(readDateTime(value));
     default:
         return Variant(value.toString());
+    }
+}
+
+QStringList SqlDialect::beginLockedWrite(const QString& table) const {
+    if (!isSqlIdentifier(table))
+        throw Exception(
+            QStringLiteral("El nombre de tabla '%1' no es un identificador válido").arg(table));
+    switch (m_kind) {
+    case Kind::Sqlite:
+        // A deferred BEGIN would let two sessions read before either writes.
+        return {QStringLiteral("BEGIN IMMEDIATE")};
+    case Kind::Postgres:
+        // EXCLUSIVE lets readers go on but queues every writer and row lock, also where the
+        // row to update does not exist yet.
+        return {QStringLiteral("BEGIN"),
+                QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table)};
+    case Kind::SqlServer:
+        return {QStringLiteral("BEGIN TRANSACTION"),
+                QStringLiteral("SELECT COUNT(*) FROM %1 WITH (TABLOCKX, HOLDLOCK)").arg(table)};
+    case Kind::Oracle:
+        return {QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table)};
+    }
+    return {};
+}
+
+QString SqlDialect::rowCountMessagesStatement(bool on) const {
+    if (m_kind != Kind::SqlServer)
+        return QString();
+    return on ? QStringLiteral("SET NOCOUNT ON") : QStringLiteral("SET NOCOUNT OFF");
+}
+
+QStringList SqlDialect::dayMonthYearSessionStatements() const {
+    switch (m_kind) {
+    case Kind::SqlServer:
+        return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
+    case Kind::Oracle:
+        return {QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")};
+    default:
+        return {};
     }
 }
 

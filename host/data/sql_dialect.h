@@ -75,6 +75,10 @@ public:
         QString dropTable;            // "%1": the name; blank: goes with its table
         QString dropSequence;
         QString dropFunction;
+        // Objects outside the schema that hang on its tables or functions, one description a
+        // row; bound to the stored names, comma-separated, of the tables and of the functions.
+        // Blank: the database refuses such a drop by itself.
+        QString foreignDependentsQuery;
     };
 
     // Upper-cases the name before choosing; any name that is no driver gets the MSSQL object,
@@ -119,6 +123,17 @@ public:
     // date-time column holding text that is no date-time.
     Variant readValue(const QVariant& value, FieldType columnType) const;
     TDateTime readDateTime(const QVariant& value) const;
+
+    // Statements that open a transaction already holding the write lock on the table (a plain
+    // identifier), so that concurrent sessions run their read-compute-write steps one at a time.
+    // SQLite locks the whole database; COMMIT and ROLLBACK end it on every dialect.
+    QStringList beginLockedWrite(const QString& table) const;
+    // The statement that switches the server's row-count messages off (on = false) or back on
+    // around the general library's log writes; empty where the server sends none (all but MSSQL).
+    QString rowCountMessagesStatement(bool on) const;
+    // What the general library's own connection runs first on each new session: day-month-year
+    // dates (MSSQL: row counts reported as well); none for SQLITE and PG.
+    QStringList dayMonthYearSessionStatements() const;
 
 private:
     enum class Kind { Sqlite, Postgres, SqlServer, Oracle };

@@ -10,8 +10,9 @@ namespace varnel {
 // The local dataset's XML data packet (format in local_dataset.h).
 
 // Reads a packet. Columns come from its <fields> section, else from `known` (the dataset's
-// declared fields); a row value of a field in neither throws. Throws Exception(Io) with the
-// reader's message and line for malformed XML or a value that does not read as its type.
+// declared fields); every row holds one value per column. Throws Exception(Io) with the
+// reader's message and line for malformed XML, a value that does not read as its type or a
+// value of a field in neither, and for any shape the writer does not produce.
 VARNEL_DATA_EXPORT DataPacket parseXmlPacket(const QString& xml, const QVector<ColumnInfo>& known);
 
 VARNEL_DATA_EXPORT QString writeXmlPacket(const DataPacket& packet);

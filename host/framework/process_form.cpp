@@ -1,17 +1,17 @@
 #include "process_form.h"
 
-#include "application.h"
+#include "host/core/application.h"
 #include "data_source.h"
 #include "error_display.h"
 #include "message_dialogs.h"
 #include "notes_control.h"
 #include "qbe_control.h"
-#include "ugnproce.h"
+#include "host/core/ugnproce.h"
 
 #include "host/data/client_dataset.h"
 #include "host/data/remote_connection.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
+#include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
 
 #include <QComboBox>

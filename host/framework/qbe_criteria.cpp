@@ -2,8 +2,9 @@
 
 #include "host/data/sql_statement.h"
 
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
+#include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
 
 #include <array>

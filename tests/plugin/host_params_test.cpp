@@ -1,6 +1,6 @@
 #include "plugin/host_params.h"
 
-#include "host/framework/ugnproce.h"
+#include "host/core/ugnproce.h"
 
 #include <gtest/gtest.h>
 

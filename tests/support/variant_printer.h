@@ -6,10 +6,12 @@
 
 #include <ostream>
 
+QT_BEGIN_NAMESPACE
 // Texts as text, not as UTF-16 code units.
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
+QT_END_NAMESPACE
 
 namespace varnel {
 

@@ -17,6 +17,8 @@ TEST(DatabaseUrl, ReadsTheFormsWeTake) {
         {"sqlite:demo.db", "SQLITE", "", "demo.db", ""},
         {"sqlite:/srv/nomina/a b.db", "SQLITE", "", "/srv/nomina/a b.db", ""},
         {"sqlite:///srv/nomina/a%20b.db", "SQLITE", "", "/srv/nomina/a b.db", ""},
+        {"sqlite:./:memory:", "SQLITE", "", "./:memory:", ""},
+        {"sqlite:///:memory:", "SQLITE", "", "/:memory:", ""},
         {"SQLite:demo.db", "SQLITE", "", "demo.db", ""},
         {"postgresql://varnel@127.0.0.1:54329/nomina", "PG", "127.0.0.1:54329", "nomina", "varnel"},
         {"postgres://db.colegio.edu.co/nomina", "PG", "db.colegio.edu.co", "nomina", ""},
@@ -55,6 +57,18 @@ TEST(DatabaseUrl, RefusesTheRestWithoutRepeatingSecrets) {
         {"postgresql://host", "/name"},
         {"postgresql://host/nomina/otra", "/name"},
         {"postgresql://host/nomina?sslmode=require", "query"},
+        // Regression: in-memory and URI forms reported "Created" and kept nothing, and a
+        // decoded control character opened another name than the messages showed.
+        {"sqlite::memory:", "in-memory"},
+        {"sqlite::MEMORY:", "in-memory"},
+        {"sqlite:file:/x.db?mode=memory", "file: URI"},
+        {"sqlite:FILE:nomina.db", "file: URI"},
+        {"sqlite:///srv/nomina%00.db", "control character"},
+        {"sqlite:///srv/nomina%0A.db", "control character"},
+        {"sqlite:nomina\x01.db", "control character"},
+        {"sqlite:nomina\t.db", "control character"},
+        {"postgresql://host/nomina%00x", "control character"},
+        {"postgresql://ana%07@host/nomina", "control character"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

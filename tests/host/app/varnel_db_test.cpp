@@ -1,10 +1,16 @@
+#include "host/app/command_line.h"
 #include "resources/schema_installer.h"
 #include "tests/support/db_context.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,9 +27,8 @@ struct Outcome {
 
 // Runs the built varnel with stdin a pipe (never a terminal) and no password in the
 // environment unless `password` is given.
-Outcome varnel(const QStringList& arguments, const QString& workingDirectory = {},
-               const QString& password = {}) {
-    QProcess process;
+void startVarnel(QProcess& process, const QStringList& arguments,
+                 const QString& workingDirectory = {}, const QString& password = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("VARNEL_DB_PASSWORD"));
     if (!password.isEmpty())
@@ -33,6 +38,12 @@ Outcome varnel(const QStringList& arguments, const QString& workingDirectory = {
         process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(VARNEL_BINARY), arguments);
     process.closeWriteChannel();
+}
+
+Outcome varnel(const QStringList& arguments, const QString& workingDirectory = {},
+               const QString& password = {}) {
+    QProcess process;
+    startVarnel(process, arguments, workingDirectory, password);
     Outcome run;
     if (!process.waitForFinished(120000)) {
         process.kill();
@@ -71,33 +82,32 @@ TEST(VarnelCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
         QStringList arguments;
         const char* message;
     };
-    const QString db = QStringLiteral("sqlite:nomina.db");
+    const char* const kDb = "sqlite:nomina.db";
+    const auto initOn = [](const char* url, const QStringList& more = {}) {
+        return QStringList{QStringLiteral("db"), QStringLiteral("init"),
+                           QStringLiteral("--database"), QString::fromUtf8(url)} +
+               more;
+    };
     const Case cases[] = {
         {{}, "no command"},
         {{QStringLiteral("frobnicate")}, "unknown command"},
         {{QStringLiteral("db")}, "no action"},
-        {{QStringLiteral("db"), QStringLiteral("drop"), QStringLiteral("--database"), db},
+        {{QStringLiteral("db"), QStringLiteral("drop"), QStringLiteral("--database"),
+          QString::fromUtf8(kDb)},
          "unknown action"},
         {{QStringLiteral("db"), QStringLiteral("init")}, "--database is required"},
         {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database")},
          "Missing value"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-          QStringLiteral("mysql://h/n")},
-         "not supported"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-          QStringLiteral("nomina.db")},
-         "must be given as"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-          QStringLiteral("postgresql://ana:hunter22@localhost/nomina")},
-         "password"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"), db,
-          QStringLiteral("--bogus")},
-         "Unknown option"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"), db,
-          QStringLiteral("--year"), QStringLiteral("2026")},
-         "--year needs --demo"},
-        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"), db,
-          QStringLiteral("--demo"), QStringLiteral("--year"), QStringLiteral("20x6")},
+        {initOn("mysql://h/n"), "not supported"},
+        {initOn("nomina.db"), "must be given as"},
+        {initOn("postgresql://ana:hunter22@localhost/nomina"), "password"},
+        // Regression: these reported "Created the payroll schema" and kept nothing.
+        {initOn("sqlite::memory:"), "in-memory"},
+        {initOn("sqlite:file:nomina.db?mode=memory"), "file: URI"},
+        {initOn("sqlite:///tmp/nomina%00.db"), "control character"},
+        {initOn(kDb, {QStringLiteral("--bogus")}), "Unknown option"},
+        {initOn(kDb, {QStringLiteral("--year"), QStringLiteral("2026")}), "--year needs --demo"},
+        {initOn(kDb, {QStringLiteral("--demo"), QStringLiteral("--year"), QStringLiteral("20x6")}),
          "--year takes"},
     };
     for (const Case& c : cases) {
@@ -158,6 +168,124 @@ TEST(VarnelCommandLine, ARefusalLeavesTheFileByteForByte) {
     EXPECT_EQ(varnel(init + QStringList{QStringLiteral("--demo")}).exitCode, 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
     EXPECT_EQ(contents(path), before);
+}
+
+// Builds a database the way another tool would: SQLite's own rollback journal, no settings of
+// ours. The connection is closed again before varnel runs.
+void makeForeignFile(const QString& path, const QStringList& statements, bool ourSchema) {
+    const QString name = QStringLiteral("foreign-tool");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        if (ourSchema)
+            installSchema(db, QStringLiteral("SQLITE"));
+        for (const QString& sql : statements) {
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+TEST(VarnelCommandLine, ARefusalLeavesAForeignToolsFileByteForByte) {
+    // Regression: the journal mode was switched to WAL (the header rewritten) before the check.
+    struct Case {
+        const char* name;
+        QStringList statements;
+        bool ourSchema;
+    };
+    const Case cases[] = {
+        {"our whole schema",
+         {QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'MARKER', 5)")},
+         true},
+        {"one of our tables among the site's",
+         {QStringLiteral("CREATE TABLE sede (cod_sede INTEGER PRIMARY KEY)"),
+          QStringLiteral("CREATE TABLE gn_empre (cod_empr INTEGER)")},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("nomina.db"));
+        makeForeignFile(path, c.statements, c.ourSchema);
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        const QByteArray before = contents(path);
+        ASSERT_FALSE(before.isEmpty());
+        const Outcome run =
+            varnel({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+                    QStringLiteral("sqlite:") + path, QStringLiteral("--demo")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String("already holds the payroll schema")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String("--replace")));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+        EXPECT_EQ(contents(path), before);
+    }
+}
+
+TEST(VarnelCommandLine, ConcurrentInitsOnOneNewFileLeaveItCompleteAndCreatedOnce) {
+    // Regression: a process that lost the race removed the file another one had just created.
+    const int processes = 6;
+    const int rounds = 20;
+    const int tables = int(schemaTables(QStringLiteral("SQLITE")).size());
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("nomina.db"));
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int i = 0; i < processes; ++i) {
+            running.push_back(std::make_unique<QProcess>());
+            startVarnel(*running.back(),
+                        {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+                         QStringLiteral("sqlite:") + path});
+        }
+        int created = 0;
+        for (auto& process : running) {
+            ASSERT_TRUE(process->waitForFinished(120000));
+            const QString out = QString::fromLocal8Bit(process->readAllStandardOutput());
+            const QString err = QString::fromLocal8Bit(process->readAllStandardError());
+            if (process->exitCode() == 0) {
+                ++created;
+                EXPECT_TRUE(out.contains(QLatin1String("Created the payroll schema")));
+            } else {
+                EXPECT_EQ(process->exitCode(), 1);
+                EXPECT_TRUE(err.contains(QLatin1String("already holds the payroll schema")) ||
+                            err.contains(QLatin1String("Another process created the file")))
+                    << err.toStdString();
+                EXPECT_FALSE(out.contains(QLatin1String("Created")));
+            }
+        }
+        EXPECT_EQ(created, 1);
+        // Nothing of the losers' work is left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("nomina.db")});
+        const QString name = QStringLiteral("race-check");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            EXPECT_EQ(existingSchemaTables(db, QStringLiteral("SQLITE")).size(), tables);
+            QSqlQuery check(db);
+            ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+            EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+TEST(VarnelCommandLine, ThePasswordLeavesTheEnvironmentAtOnce) {
+    // Regression: VARNEL_DB_PASSWORD stayed in the environment while the command ran.
+    for (const char* url : {"postgresql://ana@127.0.0.1:1/nomina", "sqlite::memory:"}) {
+        SCOPED_TRACE(url);
+        qputenv("VARNEL_DB_PASSWORD", "s3cret-Passw0rd");
+        EXPECT_NE(
+            runCommandLine({QStringLiteral("varnel"), QStringLiteral("db"), QStringLiteral("init"),
+                            QStringLiteral("--database"), QString::fromUtf8(url)}),
+            0);
+        EXPECT_FALSE(qEnvironmentVariableIsSet("VARNEL_DB_PASSWORD"));
+    }
 }
 
 class VarnelDbInitTest : public test::DbTest {

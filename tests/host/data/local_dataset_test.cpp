@@ -224,31 +224,132 @@ TEST(LocalDataset, XmlPacketLoadsRowsInOrder) {
     EXPECT_TRUE(aux.fieldByName(QStringLiteral("TEX_EROR")).isNull());
 }
 
-TEST(LocalDataset, MalformedPacketLeavesTheRowsAsTheyWere) {
+// Packets of a wrong shape; each is refused by a dataset that declares TEX_EROR (Memo) and by
+// one without fields, and neither changes.
+struct BadPacket {
+    const char* name;
+    const char* xml;
+};
+const BadPacket kBadPackets[] = {
+    // Guards the read past the row's end: rows read before <fields> were shorter than the columns.
+    {"fields after rows",
+     "<datapacket><rows><row/></rows><fields><field name=\"TEX_EROR\" type=\"Memo\"/></fields>"
+     "</datapacket>"},
+    {"fields twice", "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\"/></fields>"
+                     "<fields><field name=\"B\" type=\"String\"/></fields><rows/></datapacket>"},
+    {"rows twice",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\"/></fields><rows/><rows/>"
+     "</datapacket>"},
+    {"not well-formed", "<datapacket><rows><row><value field=\"TEX_EROR\">x</row></rows>"},
+    {"truncated", "<datapacket><rows><row>"},
+    {"wrong root", "<paquete/>"},
+    {"empty text", ""},
+    {"only a comment", "<!-- nada -->"},
+    {"content after the root", "<datapacket/><datapacket/>"},
+    {"unknown element", "<datapacket><filas/></datapacket>"},
+    {"unknown element in a row",
+     "<datapacket><rows><row><valor field=\"TEX_EROR\">x</valor></row></rows></datapacket>"},
+    {"element inside a value",
+     "<datapacket><rows><row><value field=\"TEX_EROR\"><b>x</b></value></row></rows>"
+     "</datapacket>"},
+    {"element inside a field",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\"><x/></field></fields>"
+     "</datapacket>"},
+    {"text outside a value", "<datapacket><rows>suelto<row/></rows></datapacket>"},
+    {"unknown attribute",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\" sise=\"3\"/></fields>"
+     "</datapacket>"},
+    {"value for an undeclared field",
+     "<datapacket><rows><row><value field=\"OTRO\">x</value></row></rows></datapacket>"},
+    {"value for a field not in <fields>",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\"/></fields>"
+     "<rows><row><value field=\"OTRO\">x</value></row></rows></datapacket>"},
+    {"value without a field",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\"/></fields>"
+     "<rows><row><value>x</value></row></rows></datapacket>"},
+    {"value given twice in a row",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\"/></fields>"
+     "<rows><row><value field=\"TEX_EROR\">a</value><value field=\"tex_eror\">b</value></row>"
+     "</rows></datapacket>"},
+    {"duplicate field names", "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\"/>"
+                              "<field name=\"tex_eror\" type=\"String\"/></fields></datapacket>"},
+    {"field without a name", "<datapacket><fields><field type=\"Memo\"/></fields></datapacket>"},
+    {"blank field name",
+     "<datapacket><fields><field name=\" \" type=\"Memo\"/></fields></datapacket>"},
+    {"unknown type text",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Texto\"/></fields></datapacket>"},
+    {"type Unknown",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Unknown\"/></fields></datapacket>"},
+    {"field without a type",
+     "<datapacket><fields><field name=\"TEX_EROR\"/></fields></datapacket>"},
+    {"size not a number",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\" size=\"doce\"/></fields>"
+     "</datapacket>"},
+    {"negative size",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\" size=\"-1\"/></fields>"
+     "</datapacket>"},
+    {"integer that does not read",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Integer\"/></fields>"
+     "<rows><row><value field=\"TEX_EROR\">12a</value></row></rows></datapacket>"},
+    {"date that does not exist",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"DateTime\"/></fields>"
+     "<rows><row><value field=\"TEX_EROR\">2024-02-30 00:00:00</value></row></rows></datapacket>"},
+    {"boolean that does not read",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Boolean\"/></fields>"
+     "<rows><row><value field=\"TEX_EROR\">sí</value></row></rows></datapacket>"},
+    {"binary that is not base64",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Blob\"/></fields>"
+     "<rows><row><value field=\"TEX_EROR\">@@no base64@@</value></row></rows></datapacket>"},
+    {"null neither true nor false",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\"/></fields>"
+     "<rows><row><value field=\"TEX_EROR\" null=\"si\"/></row></rows></datapacket>"},
+    {"null with a value",
+     "<datapacket><fields><field name=\"TEX_EROR\" type=\"Memo\"/></fields>"
+     "<rows><row><value field=\"TEX_EROR\" null=\"true\">x</value></row></rows></datapacket>"},
+};
+
+TEST(LocalDataset, BadPacketLeavesTheRowsAsTheyWere) {
     LocalDataset aux;
     aux.setObjectName(QStringLiteral("CdsRptErrorAux"));
     aux.addField(QStringLiteral("TEX_EROR"), FieldType::Memo);
     aux.loadFromXml(QStringLiteral(
         "<datapacket><rows><row><value field=\"TEX_EROR\">kept</value></row></rows></datapacket>"));
-    const char* bad[] = {
-        "<datapacket><rows><row><value field=\"TEX_EROR\">x</row></rows></datapacket>", // not
-                                                                                        // well-formed
-        "<datapacket><rows><row><value field=\"OTRO\">x</value></row></rows></datapacket>", // unknown
-                                                                                            // field
-        "<paquete/>",
-        "",
-    };
-    for (const char* xml : bad) {
-        SCOPED_TRACE(xml);
+    for (const BadPacket& c : kBadPackets) {
+        SCOPED_TRACE(c.name);
         try {
-            aux.loadFromXml(QString::fromLatin1(xml));
+            aux.loadFromXml(QString::fromUtf8(c.xml));
             ADD_FAILURE() << "accepted";
         } catch (const Exception& e) {
             EXPECT_EQ(e.kind(), ErrorKind::Io);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("CdsRptErrorAux"))) << e.what();
         }
         ASSERT_EQ(aux.recordCount(), 1);
         EXPECT_EQ(aux.fieldByName(QStringLiteral("TEX_EROR")).asString(), QStringLiteral("kept"));
     }
+}
+
+TEST(LocalDataset, BadPacketLeavesADatasetWithoutFieldsEmpty) {
+    std::vector<BadPacket> cases(std::begin(kBadPackets), std::end(kBadPackets));
+    cases.push_back({"no fields for a dataset without any", "<datapacket><rows/></datapacket>"});
+    for (const BadPacket& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDataset ds;
+        EXPECT_THROW(ds.loadFromXml(QString::fromUtf8(c.xml)), Exception);
+        EXPECT_FALSE(ds.active());
+        EXPECT_EQ(ds.fieldCount(), 0);
+    }
+}
+
+TEST(LocalDataset, PacketMayCarryCommentsBlanksAndExplicitNonNull) {
+    LocalDataset ds;
+    ds.loadFromXml(QStringLiteral("<?xml version=\"1.0\"?>\n<!-- exportado -->\n<datapacket>\n"
+                                  "  <fields>\n    <field name=\"A\" type=\"String\" size=\"4\"/>\n"
+                                  "  </fields>\n  <rows>\n    <!-- una fila -->\n"
+                                  "    <row><value field=\"A\" null=\"false\">x</value></row>\n"
+                                  "  </rows>\n</datapacket>\n"));
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("A")).size(), 4);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("A")).asString(), QStringLiteral("x"));
 }
 
 TEST(LocalDataset, XmlPacketRoundTripOfEveryKind) {

@@ -210,7 +210,7 @@ TEST(SqlDialect, AnswersWhatTheCallersAsk) {
     };
     const Case cases[] = {
         {"SQLITE", "BEGIN IMMEDIATE", true, true, "Nm_Noved", "DROP TABLE IF EXISTS T"},
-        {"PG", "BEGIN", true, true, "nm_noved", "DROP TABLE IF EXISTS T CASCADE"},
+        {"PG", "BEGIN", true, true, "nm_noved", "DROP TABLE IF EXISTS T"},
         {"MSSQL", "BEGIN TRANSACTION", false, true, "Nm_Noved", "DROP TABLE IF EXISTS T"},
         {"ORA", "SET TRANSACTION READ WRITE", false, false, "NM_NOVED", nullptr},
     };

@@ -1,4 +1,4 @@
-#include "host/framework/application.h"
+#include "host/core/application.h"
 
 #include <QWidget>
 

@@ -3,11 +3,11 @@
 // A small process form on the demo database, for the tests of the base form and of the
 // query-by-example control.
 
-#include "host/framework/application.h"
+#include "host/core/application.h"
 #include "host/framework/data_source.h"
 #include "host/framework/process_form.h"
 #include "host/framework/qbe_control.h"
-#include "host/framework/ugnproce.h"
+#include "host/core/ugnproce.h"
 
 #include "host/data/client_dataset.h"
 #include "host/data/provider_registry.h"

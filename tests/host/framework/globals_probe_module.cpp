@@ -1,7 +1,7 @@
 // A module loaded by the shared-globals test with dlopen, as the host loads a process module:
 // it reads and writes the framework's globals from its side of the boundary.
-#include "host/framework/application.h"
-#include "host/framework/ugnproce.h"
+#include "host/core/application.h"
+#include "host/core/ugnproce.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "host/framework/error_display.h"
 #include "host/framework/message_dialogs.h"
-#include "host/framework/scripted_messages.h"
+#include "host/core/scripted_messages.h"
 
 #include "host/runtime/exception.h"
 

@@ -1,6 +1,6 @@
 #include "form_fixture.h"
 
-#include "host/framework/scripted_messages.h"
+#include "host/core/scripted_messages.h"
 
 #include "host/runtime/exception.h"
 

@@ -4,9 +4,9 @@
 #include "host/data/database.h"
 #include "host/data/query.h"
 
+#include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
 
 #include <gtest/gtest.h>
 

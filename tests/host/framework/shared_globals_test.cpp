@@ -1,5 +1,5 @@
-#include "host/framework/application.h"
-#include "host/framework/ugnproce.h"
+#include "host/core/application.h"
+#include "host/core/ugnproce.h"
 
 #include <QCoreApplication>
 

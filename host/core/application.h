@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework_export.h"
+#include "core_export.h"
 
 #include <QList>
 #include <QObject>
@@ -12,7 +12,7 @@ namespace varnel {
 // The host's application object: its title, the integer tag that holds the current company,
 // the forms and data modules it owns, and the pump for pending window messages. There is one,
 // application(), shared by the host and every module.
-class VARNEL_FRAMEWORK_EXPORT Application : public QObject {
+class VARNEL_CORE_EXPORT Application : public QObject {
     Q_OBJECT
 public:
     Application();
@@ -54,6 +54,6 @@ private:
     QList<QPointer<QObject>> m_components;
 };
 
-VARNEL_FRAMEWORK_EXPORT Application& application();
+VARNEL_CORE_EXPORT Application& application();
 
 } // namespace varnel

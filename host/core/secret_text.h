@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework_export.h"
+#include "core_export.h"
 #include "host_string.h"
 
 #include <QString>
@@ -12,7 +12,7 @@ namespace varnel {
 // A text that must not reach a log, a message or the screen, such as a login password.
 // It gives its text only through reveal(), so it cannot slip into a message by conversion,
 // and prints as a mask in a debug stream.
-class VARNEL_FRAMEWORK_EXPORT SecretText {
+class VARNEL_CORE_EXPORT SecretText {
 public:
     SecretText() = default;
     SecretText(const QString& text)
@@ -35,6 +35,6 @@ private:
     QString m_text;
 };
 
-VARNEL_FRAMEWORK_EXPORT QDebug operator<<(QDebug stream, const SecretText& secret);
+VARNEL_CORE_EXPORT QDebug operator<<(QDebug stream, const SecretText& secret);
 
 } // namespace varnel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "message_dialogs.h"
+#include "messages.h"
 
 #include <QList>
 #include <QQueue>
@@ -18,7 +18,7 @@ struct ShownMessage {
 // Answers questions from a queue of scripted answers (No once the queue is empty) and records
 // every message it is given. With echo on it also writes each one to the terminal as one line:
 // errors to standard error, the others to standard output.
-class VARNEL_FRAMEWORK_EXPORT ScriptedMessages : public MessageBackend {
+class VARNEL_CORE_EXPORT ScriptedMessages : public MessageBackend {
 public:
     explicit ScriptedMessages(bool echo = false)
         : m_echo(echo) {}
@@ -38,14 +38,8 @@ private:
     QList<ShownMessage> m_shown;
 };
 
-// The message boxes of a screen.
-class VARNEL_FRAMEWORK_EXPORT ScreenMessages : public MessageBackend {
-public:
-    MessageAnswer show(MessageKind kind, const QString& title, const QString& text) override;
-};
-
 // Swaps in a ScriptedMessages for as long as it lives, and puts the previous backend back.
-class VARNEL_FRAMEWORK_EXPORT ScopedScriptedMessages {
+class VARNEL_CORE_EXPORT ScopedScriptedMessages {
 public:
     explicit ScopedScriptedMessages(bool echo = false);
     ~ScopedScriptedMessages();

@@ -1,0 +1,119 @@
+#include "messages.h"
+
+#include "application.h"
+#include "host_string.h"
+#include "scripted_messages.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace varnel {
+
+namespace {
+
+std::unique_ptr<MessageBackend>& backendSlot() {
+    static std::unique_ptr<MessageBackend> slot;
+    return slot;
+}
+
+MessageBackendFactory& defaultFactory() {
+    static MessageBackendFactory factory;
+    return factory;
+}
+
+QString titleOrDefault(const QString& title) {
+    if (!title.isEmpty())
+        return title;
+    QString t = application().title();
+    return t.isEmpty() ? QCoreApplication::applicationName() : t;
+}
+
+const char* kindTag(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::Information:
+        return "Información";
+    case MessageKind::Plain:
+        return "Mensaje";
+    case MessageKind::Question:
+        return "Pregunta";
+    case MessageKind::Error:
+        return "Error";
+    }
+    return "";
+}
+
+} // namespace
+
+void setDefaultMessageBackendFactory(MessageBackendFactory factory) {
+    defaultFactory() = std::move(factory);
+}
+
+MessageBackend& messageBackend() {
+    auto& slot = backendSlot();
+    if (!slot && defaultFactory())
+        slot = defaultFactory()();
+    if (!slot)
+        slot = std::make_unique<ScriptedMessages>(true);
+    return *slot;
+}
+
+std::unique_ptr<MessageBackend> setMessageBackend(std::unique_ptr<MessageBackend> backend) {
+    auto& slot = backendSlot();
+    std::unique_ptr<MessageBackend> previous = std::move(slot);
+    slot = std::move(backend);
+    return previous;
+}
+
+void showInformation(const QString& text, const QString& title) {
+    messageBackend().show(MessageKind::Information, titleOrDefault(title), text);
+}
+
+void showMessage(const QString& text, const QString& title) {
+    messageBackend().show(MessageKind::Plain, titleOrDefault(title), text);
+}
+
+bool askYesNo(const QString& text, const QString& title) {
+    return messageBackend().show(MessageKind::Question, titleOrDefault(title), text) ==
+           MessageAnswer::Yes;
+}
+
+void showErrorMessage(const QString& text, const QString& title) {
+    messageBackend().show(MessageKind::Error, titleOrDefault(title), text);
+}
+
+MessageAnswer ScriptedMessages::show(MessageKind kind, const QString& title, const QString& text) {
+    MessageAnswer answer = MessageAnswer::Ok;
+    if (kind == MessageKind::Question)
+        answer = m_answers.isEmpty() ? MessageAnswer::No : m_answers.dequeue();
+    // Kept past the module that raised the message, which may be unloaded before they are read.
+    m_shown.append({kind, ownedCopy(title), ownedCopy(text), answer});
+    if (m_echo) {
+        std::FILE* out = kind == MessageKind::Error ? stderr : stdout;
+        QByteArray line = QByteArray(kindTag(kind)) + ": " + text.toUtf8();
+        if (kind == MessageKind::Question)
+            line += answer == MessageAnswer::Yes ? " [Sí]" : " [No]";
+        std::fprintf(out, "%s\n", line.constData());
+        std::fflush(out);
+    }
+    return answer;
+}
+
+QStringList ScriptedMessages::texts() const {
+    QStringList result;
+    for (const auto& m : m_shown)
+        result.append(m.text);
+    return result;
+}
+
+ScopedScriptedMessages::ScopedScriptedMessages(bool echo) {
+    auto scripted = std::make_unique<ScriptedMessages>(echo);
+    m_messages = scripted.get();
+    m_previous = setMessageBackend(std::move(scripted));
+}
+
+ScopedScriptedMessages::~ScopedScriptedMessages() {
+    setMessageBackend(std::move(m_previous));
+}
+
+} // namespace varnel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core_export.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace varnel {
+
+enum class MessageKind {
+    Information, // information icon, OK button
+    Plain,       // a plain message with OK
+    Question,    // question icon, Yes and No
+    Error,       // the host's error display
+};
+
+enum class MessageAnswer { Ok, Yes, No };
+
+// Where the host's messages go: message boxes on a screen, the terminal or a script without one.
+class VARNEL_CORE_EXPORT MessageBackend {
+public:
+    virtual ~MessageBackend() = default;
+    // Shows the message and returns the button the user chose (Ok for the one-button kinds).
+    virtual MessageAnswer show(MessageKind kind, const QString& title, const QString& text) = 0;
+};
+
+// Makes the backend used when none was set; it may answer null to fall back to the terminal.
+using MessageBackendFactory = std::function<std::unique_ptr<MessageBackend>()>;
+// The widget layer installs the message boxes here; without it messages go to the terminal.
+VARNEL_CORE_EXPORT void setDefaultMessageBackendFactory(MessageBackendFactory factory);
+
+// The backend in use; by default what the installed factory makes, otherwise the terminal
+// (questions then answer No).
+VARNEL_CORE_EXPORT MessageBackend& messageBackend();
+// Replaces the backend (null restores the default) and returns the previous one.
+VARNEL_CORE_EXPORT std::unique_ptr<MessageBackend>
+setMessageBackend(std::unique_ptr<MessageBackend> backend);
+
+// The message kinds the processes use; an empty title takes the application's title.
+VARNEL_CORE_EXPORT void showInformation(const QString& text, const QString& title = QString());
+VARNEL_CORE_EXPORT void showMessage(const QString& text, const QString& title = QString());
+VARNEL_CORE_EXPORT bool askYesNo(const QString& text, const QString& title = QString());
+VARNEL_CORE_EXPORT void showErrorMessage(const QString& text, const QString& title = QString());
+
+} // namespace varnel
