@@ -1,0 +1,76 @@
+#pragma once
+
+#include "host/runtime/format_settings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace varnel::fuzz {
+
+// The input as text. Bytes that are no UTF-8 become replacement characters, as they would in a
+// text pasted into a field.
+inline QString textOf(const uint8_t* data, size_t size) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// A property that does not hold ends the run the way a crash does, with the reason and the
+// texts involved on standard error, so libFuzzer keeps the input.
+[[noreturn]] inline void fail(const char* what, const QStringList& details = {}) {
+    std::fprintf(stderr, "property failed: %s\n", what);
+    for (const QString& d : details)
+        std::fprintf(stderr, "  [%s]\n", d.toUtf8().constData());
+    std::abort();
+}
+
+inline void check(bool ok, const char* what, const QStringList& details = {}) {
+    if (!ok)
+        fail(what, details);
+}
+
+// Regional settings the readers and writers are run under: the users' own (es_CO), others
+// that order, separate or mark their dates and times differently, and the invariant settings.
+struct Regional {
+    const char* name;
+    FormatSettings settings;
+    // Whether the short date, and the date with its time, are only digits and separators, which
+    // the reader takes back (the others carry literal text the reader does not read).
+    bool dateReadsBack;
+    bool dateTimeReadsBack;
+};
+
+inline const std::vector<Regional>& regionals() {
+    static const std::vector<Regional> all = [] {
+        struct Entry {
+            const char* name;
+            bool date, dateTime;
+        };
+        const Entry entries[] = {
+            {"es_CO", true, true},   {"en_US", true, true},   {"en_GB", true, true},
+            {"de_DE", true, true},   {"fr_FR", true, true},   {"fi_FI", true, true},
+            {"nl_NL", true, true},   {"sv_SE", true, true},   {"zh_CN", true, true},
+            {"fa_IR", true, true},   {"ja_JP", true, false},  {"ko_KR", false, false},
+            {"hu_HU", false, false}, {"bg_BG", false, false}, {"ar_SA", false, false},
+            {"C", true, true},
+        };
+        std::vector<Regional> list;
+        for (const Entry& e : entries)
+            list.push_back({e.name,
+                            FormatSettings::fromLocale(QLocale(QString::fromLatin1(e.name))),
+                            e.date, e.dateTime});
+        return list;
+    }();
+    return all;
+}
+
+// The regional settings a selector byte picks.
+inline const Regional& regional(uint8_t selector) {
+    return regionals()[selector % regionals().size()];
+}
+
+} // namespace varnel::fuzz
