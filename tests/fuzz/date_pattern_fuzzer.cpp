@@ -1,7 +1,8 @@
 // The date-time pattern language. The first byte picks the regional settings, the first line is
 // the value (SQLite text or a day count) and the rest is the pattern. Beside not crashing: a
 // value in range formats under any pattern without throwing, one out of range throws only
-// ConversionError, and the whole-date pattern writes what dateToStr writes.
+// ConversionError, the whole-date pattern writes what dateToStr writes, and what dateToStr and
+// dateTimeToStr write of the value, the readers read back.
 #include "fuzz_support.h"
 
 #include "host/runtime/exception.h"
@@ -12,7 +13,8 @@ using varnel::fuzz::check;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    const FormatSettings& fs = fuzz::regional(data[0]).settings;
+    const fuzz::Regional& r = fuzz::regional(data[0]);
+    const FormatSettings& fs = r.settings;
     const QString input = fuzz::textOf(data + 1, size - 1);
     const qsizetype lineEnd = input.indexOf(QLatin1Char('\n'));
     const QString valueText = input.left(lineEnd);
@@ -37,5 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           {pattern, valueText});
     check(formatDateTime(QStringLiteral("ddddd"), value, fs) == dateToStr(value, fs),
           "ddddd differs from dateToStr", {valueText});
+
+    if (r.dateReadsBack) {
+        const QString written = dateToStr(value, fs);
+        check(tryStrToDate(written, fs) == dateOf(value), "a date written does not read back",
+              {valueText, written});
+    }
+    if (r.dateTimeReadsBack) {
+        const QString written = dateTimeToStr(value, fs);
+        check(tryStrToDateTime(written, fs) == fuzz::withoutMilliseconds(value),
+              "a date-time written does not read back", {valueText, written});
+    }
     return 0;
 }

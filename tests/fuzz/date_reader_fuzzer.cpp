@@ -20,13 +20,6 @@ template <typename Strict> std::optional<TDateTime> strictForm(Strict strict, co
     }
 }
 
-// The same value without its milliseconds, which the long time format does not write.
-TDateTime withoutMilliseconds(TDateTime value) {
-    const DateParts d = decodeDate(value);
-    const TimeParts t = decodeTime(value);
-    return encodeDateTime(d.year, d.month, d.day, t.hour, t.minute, t.second, 0);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.dateTimeReadsBack) {
             const QString written = dateTimeToStr(*dateTime, fs);
             const std::optional<TDateTime> back = tryStrToDateTime(written, fs);
-            check(back && *back == withoutMilliseconds(*dateTime),
+            check(back && *back == fuzz::withoutMilliseconds(*dateTime),
                   "a date-time written does not read back", {text, written});
         }
     }

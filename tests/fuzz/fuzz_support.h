@@ -33,6 +33,13 @@ inline void check(bool ok, const char* what, const QStringList& details = {}) {
         fail(what, details);
 }
 
+// The value as the long time format shows it: without its milliseconds.
+inline TDateTime withoutMilliseconds(TDateTime value) {
+    const DateParts d = decodeDate(value);
+    const TimeParts t = decodeTime(value);
+    return encodeDateTime(d.year, d.month, d.day, t.hour, t.minute, t.second, 0);
+}
+
 // Regional settings the readers and writers are run under: the users' own (es_CO), others
 // that order, separate or mark their dates and times differently, and the invariant settings.
 struct Regional {

@@ -1,7 +1,7 @@
 // The number pattern language. The first byte picks the regional settings, the first line is the
 // value ("." decimals) and the rest is the pattern. Beside not crashing or throwing: a plain
 // pattern (digits, thousands, decimals) writes a number that reads back as the value rounded to
-// the pattern's decimals.
+// the pattern's decimals, and so does the general format to 15 digits.
 #include "fuzz_support.h"
 
 #include "host/runtime/number_format.h"
@@ -25,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tryStrToExtended(valueText, FormatSettings::invariant()).value_or(0.0L);
 
     const QString out = formatFloat(pattern, value, fs);
+
+    // The general format keeps 15 significant digits.
+    if (std::isfinite(value)) {
+        const QString general = floatToStr(value, fs);
+        const auto back = tryStrToExtended(general, fs);
+        check(back && std::fabs(*back - value) <= std::fabs(value) * 1e-14L + 1e-4900L,
+              "the general format does not read back", {valueText, general});
+    }
 
     static const QRegularExpression plain(QStringLiteral("^[#0,]*0(\\.(0*)#*)?$"));
     const QRegularExpressionMatch m = plain.match(pattern);
