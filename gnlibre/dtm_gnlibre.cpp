@@ -14,6 +14,10 @@ TDtmGnLibre::TDtmGnLibre(QObject* owner)
     if (gInstance)
         throw Exception(QStringLiteral("DtmGnLibre ya existe"), ErrorKind::InvalidOperation);
     setObjectName(QStringLiteral("DtmGnLibre"));
+    // The counters and flags work on the module's own connection and log fields.
+    setLibraryConnection(&DBGnLibre);
+    setFlagLogFields({&gSmCodigoEmpresa, &gStCodUsua, &gStCodProg, &gDtFecProc, &gInRmtLogP});
+    setAttachDirectQueries([this](SDatabase& database) { attachDirectQueries(&database); });
     gInstance = this;
 }
 

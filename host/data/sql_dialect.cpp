@@ -1,5 +1,7 @@
 #include "sql_dialect.h"
 
+#include "sql_statement.h"
+
 #include "host/runtime/exception.h"
 
 #include <QByteArray>
@@ -249,6 +251,45 @@ Variant SqlDialect::readValue(const QVariant& value, FieldType columnType) const
         return Variant::fromDate(readDateTime(value));
     default:
         return Variant(value.toString());
+    }
+}
+
+QStringList SqlDialect::beginLockedWrite(const QString& table) const {
+    if (!isSqlIdentifier(table))
+        throw Exception(
+            QStringLiteral("El nombre de tabla '%1' no es un identificador válido").arg(table));
+    switch (m_kind) {
+    case Kind::Sqlite:
+        // A deferred BEGIN would let two sessions read before either writes.
+        return {QStringLiteral("BEGIN IMMEDIATE")};
+    case Kind::Postgres:
+        // EXCLUSIVE lets readers go on but queues every writer and row lock, also where the
+        // row to update does not exist yet.
+        return {QStringLiteral("BEGIN"),
+                QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table)};
+    case Kind::SqlServer:
+        return {QStringLiteral("BEGIN TRANSACTION"),
+                QStringLiteral("SELECT COUNT(*) FROM %1 WITH (TABLOCKX, HOLDLOCK)").arg(table)};
+    case Kind::Oracle:
+        return {QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table)};
+    }
+    return {};
+}
+
+QString SqlDialect::rowCountMessagesStatement(bool on) const {
+    if (m_kind != Kind::SqlServer)
+        return QString();
+    return on ? QStringLiteral("SET NOCOUNT ON") : QStringLiteral("SET NOCOUNT OFF");
+}
+
+QStringList SqlDialect::dayMonthYearSessionStatements() const {
+    switch (m_kind) {
+    case Kind::SqlServer:
+        return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
+    case Kind::Oracle:
+        return {QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")};
+    default:
+        return {};
     }
 }
 

@@ -50,6 +50,17 @@ public:
     Variant readValue(const QVariant& value, FieldType columnType) const;
     TDateTime readDateTime(const QVariant& value) const;
 
+    // Statements that open a transaction already holding the write lock on the table (a plain
+    // identifier), so that concurrent sessions run their read-compute-write steps one at a time.
+    // SQLite locks the whole database; COMMIT and ROLLBACK end it on every dialect.
+    QStringList beginLockedWrite(const QString& table) const;
+    // The statement that switches the server's row-count messages off (on = false) or back on
+    // around the general library's log writes; empty where the server sends none (all but MSSQL).
+    QString rowCountMessagesStatement(bool on) const;
+    // What the general library's own connection runs first on each new session: day-month-year
+    // dates (MSSQL: row counts reported as well); none for SQLITE and PG.
+    QStringList dayMonthYearSessionStatements() const;
+
 private:
     explicit SqlDialect(Kind kind)
         : m_kind(kind) {}

@@ -35,5 +35,24 @@ TEST(DtmGnLibre, EveryAreaIsReachedThroughTheModule) {
     EXPECT_GE(lib->GetTiempoCronometro(7), 0.0);
 }
 
+TEST(DtmGnLibre, AreasShareTheModulesOneState) {
+    TDtmGnLibre module;
+    GnErrorLog& log = module;
+    GnSession& session = module;
+    EXPECT_EQ(&log.gStCodUsua, &session.gStCodUsua);
+    EXPECT_EQ(&log.DBGnLibre, &module.DBGnLibre);
+    module.gStCodProg = QStringLiteral("VNmDphdn");
+    EXPECT_EQ(log.gStCodProg, QStringLiteral("VNmDphdn"));
+    log.GrabarLogQ2Cli(QStringLiteral("uno"));
+    EXPECT_EQ(module.CdsRptErrores.recordCount(), 1);
+    EXPECT_TRUE(module.gBoIndErro);
+
+    // The counters and flags use the module's connection and log fields, not copies of their own.
+    GnFlags& flags = module;
+    EXPECT_EQ(flags.libraryConnection(), &module.DBGnLibre);
+    EXPECT_EQ(flags.flagLogFields().gInRmtLogP, &module.gInRmtLogP);
+    EXPECT_EQ(flags.flagLogFields().gStCodProg, &module.gStCodProg);
+}
+
 } // namespace
 } // namespace varnel
