@@ -1,6 +1,8 @@
 #pragma once
 
+#include "host/runtime/date_text.h"
 #include "host/runtime/format_settings.h"
+#include "host/runtime/number_text.h"
 
 #include <QString>
 #include <QStringList>
