@@ -15,10 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const fuzz::Regional& r = fuzz::regional(data[0]);
     const FormatSettings& fs = r.settings;
-    const QString input = fuzz::textOf(data + 1, size - 1);
-    const qsizetype lineEnd = input.indexOf(QLatin1Char('\n'));
-    const QString valueText = input.left(lineEnd);
-    const QString pattern = lineEnd < 0 ? QString() : input.mid(lineEnd + 1);
+    const auto [valueText, pattern] = fuzz::valueAndPattern(fuzz::textOf(data + 1, size - 1));
 
     TDateTime value = 0;
     if (const auto sqlite = tryFromSqliteText(valueText))

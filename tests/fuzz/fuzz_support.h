@@ -21,6 +21,15 @@ inline QString textOf(const uint8_t* data, size_t size) {
     return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+// An input of the pattern targets: the value on the first line, the pattern after it.
+struct ValueAndPattern {
+    QString value, pattern;
+};
+inline ValueAndPattern valueAndPattern(const QString& input) {
+    const qsizetype lineEnd = input.indexOf(QLatin1Char('\n'));
+    return {input.left(lineEnd), lineEnd < 0 ? QString() : input.mid(lineEnd + 1)};
+}
+
 // A property that does not hold ends the run the way a crash does, with the reason and the
 // texts involved on standard error, so libFuzzer keeps the input.
 [[noreturn]] inline void fail(const char* what, const QStringList& details = {}) {

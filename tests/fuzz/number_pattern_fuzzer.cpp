@@ -17,10 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const FormatSettings& fs = fuzz::regional(data[0]).settings;
-    const QString input = fuzz::textOf(data + 1, size - 1);
-    const qsizetype lineEnd = input.indexOf(QLatin1Char('\n'));
-    const QString valueText = input.left(lineEnd);
-    const QString pattern = lineEnd < 0 ? QString() : input.mid(lineEnd + 1);
+    const auto [valueText, pattern] = fuzz::valueAndPattern(fuzz::textOf(data + 1, size - 1));
     const long double value =
         tryStrToExtended(valueText, FormatSettings::invariant()).value_or(0.0L);
 
