@@ -188,14 +188,7 @@ int runDbCommand(const QStringList& arguments) {
             return usageError(QStringLiteral("--year takes a year from 1984 to 9998"));
     }
 
-    if (settings->driver == u"PG") {
-        if (environmentPassword)
-            settings->password = *environmentPassword;
-        else if (standardInputIsTerminal())
-            settings->password = readPasswordFromTerminal(
-                QStringLiteral("Password for %1: ").arg(databaseDisplayName(*settings)));
-    }
-    environmentPassword.reset();
+    providePassword(*settings, environmentPassword, databaseDisplayName(*settings));
 
     const QString where = databaseDisplayName(*settings);
     const auto failure = [&](const QString& message) {

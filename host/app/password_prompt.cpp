@@ -77,4 +77,16 @@ QString readPasswordFromTerminal(const QString& prompt) {
     return password;
 }
 
+void providePassword(ConnectionSettings& settings, std::optional<QString>& environmentPassword,
+                     const QString& displayName) {
+    if (settings.driver == u"PG") {
+        if (environmentPassword)
+            settings.password = *environmentPassword;
+        else if (standardInputIsTerminal())
+            settings.password =
+                readPasswordFromTerminal(QStringLiteral("Password for %1: ").arg(displayName));
+    }
+    environmentPassword.reset();
+}
+
 } // namespace varnel
