@@ -84,7 +84,7 @@ TDateTime GnCalendar::EncodeDateC(int16_t pSmAno, int16_t pSmMes, int16_t pSmDia
 
 TDateTime GnCalendar::SumaAFecha(int16_t pSmCantidad, QChar pChUnidad, TDateTime pTDFecha,
                                  bool pBoAjusteUnDia) {
-    const TDateTime date = pBoAjusteUnDia ? pTDFecha + 1 : pTDFecha;
+    const TDateTime date = pBoAjusteUnDia ? addDays(pTDFecha, 1) : pTDFecha;
     switch (upperUnit(pChUnidad).unicode()) {
     case u'A':
     case u'Y': {
@@ -99,9 +99,9 @@ TDateTime GnCalendar::SumaAFecha(int16_t pSmCantidad, QChar pChUnidad, TDateTime
                            static_cast<int16_t>(p.day));
     }
     case u'S':
-        return date + 7 * pSmCantidad;
+        return addDays(date, 7 * int64_t(pSmCantidad));
     case u'D':
-        return date + pSmCantidad;
+        return addDays(date, pSmCantidad);
     default:
         throw Exception(QStringLiteral("Unidad de Tiempo inválida para la función SumaAFecha"));
     }
@@ -112,14 +112,13 @@ TDateTime GnCalendar::SumaAFechaComerc(int16_t pSmCantidad, QChar pChUnidad, TDa
     if (upperUnit(pChUnidad) != u'D' || pChTipoCalen != u'C')
         return SumaAFecha(pSmCantidad, pChUnidad, pTDFecha, pBoAjusteUnDia);
 
-    const TDateTime start = pBoAjusteUnDia ? pTDFecha + 1 : pTDFecha;
-    const TDateTime end = start + pSmCantidad;
+    const TDateTime start = pBoAjusteUnDia ? addDays(pTDFecha, 1) : pTDFecha;
     int skipped = 0;
     for (int i = 0; i <= pSmCantidad; ++i) {
-        if (decodeDate(start + i).day == 31)
+        if (decodeDate(addDays(start, i)).day == 31)
             ++skipped;
     }
-    return end + skipped;
+    return addDays(start, pSmCantidad + skipped);
 }
 
 TDateTime GnCalendar::PrimerDiaDelMes(TDateTime pDTFecha) {

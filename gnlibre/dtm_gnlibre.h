@@ -2,6 +2,7 @@
 
 #include "gnlibre/calendar.h"
 #include "gnlibre/errorlog.h"
+#include "gnlibre/errorreport.h"
 #include "gnlibre/flags.h"
 #include "gnlibre/logcleanup.h"
 #include "gnlibre/requery.h"
@@ -27,7 +28,8 @@ class TDtmGnLibre : public QObject,
                     public GnFlags,
                     public GnErrorLog,
                     public GnLogCleanup,
-                    public GnSession {
+                    public GnSession,
+                    public GnErrorReport {
     Q_OBJECT
 public:
     explicit TDtmGnLibre(QObject* owner = nullptr);

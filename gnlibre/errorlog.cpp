@@ -2,7 +2,6 @@
 
 #include "gnlibre/rounding.h"
 
-#include "host/data/error_context.h"
 #include "host/data/sql_dialect.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/number_format.h"
@@ -337,9 +336,10 @@ void GnErrorLog::writeDirect(const QString& entry, bool cutFirst) {
         for (const RowValue& v : rowValues(cutFirst ? entry.left(kEntryCut) : entry, writesId))
             ins.paramByName(QString::fromLatin1(v.param)).setValue(v.value);
         ins.execSQL();
-    } catch (const Exception& e) {
+    } catch (Exception& e) {
         QryGnDlogeCount.close();
-        rethrowWithContext(e, QStringLiteral("Error GrabarLog: "));
+        e.addContext(QStringLiteral("Error GrabarLog: "));
+        throw;
     }
 }
 

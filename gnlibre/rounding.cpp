@@ -1,8 +1,9 @@
 #include "gnlibre/rounding.h"
 
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
 #include "host/runtime/number_format.h"
+#include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
 
 #include <algorithm>
@@ -160,12 +161,7 @@ QString GnRounding::NombreMes(int16_t pSmMes, QChar pChTipo) {
 }
 
 bool GnRounding::EsNumero(const Variant& pVrNumero) {
-    try {
-        pVrNumero.toDouble();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return pVrNumero.tryToDouble().has_value();
 }
 
 TArrayVar GnRounding::IntersecRangNum(const Variant& pVrRango1Izq, const Variant& pVrRango1Der,

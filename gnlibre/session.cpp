@@ -3,6 +3,7 @@
 #include "gnlibre/rounding.h"
 
 #include "host/data/dataset.h"
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/format_settings.h"
 #include "host/runtime/text.h"

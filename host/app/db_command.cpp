@@ -56,10 +56,12 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
                      .arg(demo->company)
                      .arg(demo->companyName)
                      .arg(demo->year);
-        out() << QStringLiteral("  %1 teachers with %2 contracts (%3 in the employee table)\n")
+        out() << QStringLiteral("  %1 teachers with %2 contracts (%3 in the employee table, %4 "
+                                "without a contract row)\n")
                      .arg(demo->teachers)
                      .arg(demo->contracts)
-                     .arg(demo->employees);
+                     .arg(demo->employees)
+                     .arg(demo->withoutContract);
         out() << QStringLiteral("  %1 timetable lines, %2 teacher categories, %3 process groups\n")
                      .arg(demo->timetableLines)
                      .arg(demo->categories)
@@ -76,6 +78,14 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
         out() << QStringLiteral("  %1 countries, %2 political divisions\n")
                      .arg(demo->countries)
                      .arg(demo->divisions);
+        out() << QStringLiteral("  %1 novelties of earlier months and other processes\n")
+                     .arg(demo->novelties);
+        out() << QStringLiteral("and company %1 \"%2\": %3 teacher with %4 of the timetable "
+                                "lines, no payroll parameters\n")
+                     .arg(kDemoSecondCompany)
+                     .arg(demo->secondCompanyName)
+                     .arg(demo->secondCompanyTeachers)
+                     .arg(demo->secondCompanyLines);
     }
     out().flush();
 }

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "host/runtime/text.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <initializer_list>
 
 namespace varnel {
-
-// A copy that owns its characters. A module's string constants live in the module's own
-// memory, which is gone once the host unloads it; what the host keeps must not point there.
-inline QString ownedCopy(const QString& text) {
-    return text.isNull() ? QString() : QString(text.constData(), text.size());
-}
 
 // A text the host keeps beyond a module's life (the login globals): every assignment takes
 // an owned copy. Otherwise it is a QString.

@@ -1,6 +1,5 @@
 #include "client_dataset.h"
 
-#include "error_context.h"
 #include "remote_connection.h"
 #include "sql_statement.h"
 
@@ -77,8 +76,9 @@ AppServer& SClientDataSet::server() {
         throwError(QStringLiteral("no tiene nombre de proveedor"));
     try {
         return m_connection->appServer();
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 
@@ -86,8 +86,9 @@ DataPacket SClientDataSet::fetchPacket() {
     AppServer& s = server();
     try {
         return s.fetch(m_providerName, commandText(), paramValues());
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 
@@ -96,8 +97,9 @@ void SClientDataSet::storeRow(RowUpdate& update, QVector<Variant>& row) {
     DataPacket stored;
     try {
         stored = s.applyUpdate(m_providerName, update);
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
     mergeStoredRow(stored, row);
 }
@@ -106,8 +108,9 @@ void SClientDataSet::storeDeletion(const RowUpdate& update) {
     AppServer& s = server();
     try {
         s.applyUpdate(m_providerName, update);
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 

@@ -1,8 +1,8 @@
 #include "dataset.h"
 
-#include "error_context.h"
 #include "filter_expression.h"
 
+#include "host/runtime/exception.h"
 #include "host/runtime/text.h"
 
 namespace varnel {
@@ -172,10 +172,10 @@ void Dataset::loadRows(const DataPacket& packet, const QVector<int>& columnOfFie
                 continue;
             try {
                 row[i] = convertToFieldType(source[col], m_fields[i]->dataType());
-            } catch (const Exception& e) {
-                rethrowWithContext(
-                    e,
-                    errorPrefix() + QStringLiteral("campo '%1': ").arg(m_fields[i]->fieldName()));
+            } catch (Exception& e) {
+                e.addContext(errorPrefix() +
+                             QStringLiteral("campo '%1': ").arg(m_fields[i]->fieldName()));
+                throw;
             }
         }
         rows.append(std::move(row));
@@ -318,8 +318,9 @@ void Dataset::setCellValue(int fieldIndex, const Variant& value) {
     Variant converted;
     try {
         converted = convertToFieldType(value, f->dataType());
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix() + QStringLiteral("campo '%1': ").arg(f->fieldName()));
+    } catch (Exception& e) {
+        e.addContext(errorPrefix() + QStringLiteral("campo '%1': ").arg(f->fieldName()));
+        throw;
     }
     if (calcState)
         m_rows[m_calcRow][fieldIndex] = converted;

@@ -2,35 +2,47 @@
 
 #include "dataset.h"
 
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
+#include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
 
 #include <limits>
+#include <optional>
 
 namespace varnel {
 
 namespace {
 
-template <typename T> Variant checkedInteger(const Variant& value) {
-    const int64_t v = value.toInt64();
-    if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
-        (v > 0 && static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
-        throw ConversionError(QStringLiteral("%1 está fuera del rango del tipo").arg(v));
-    return Variant(static_cast<T>(v));
+// The value in a field's integer type; nothing when it is no number or out of the type's range.
+template <typename T> std::optional<Variant> checkedInteger(const Variant& value) {
+    const auto v = value.tryToInt64();
+    if (!v || *v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+        (*v > 0 &&
+         static_cast<uint64_t>(*v) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
+        return std::nullopt;
+    return Variant(static_cast<T>(*v));
+}
+
+template <typename T> std::optional<Variant> wrapped(const std::optional<T>& v) {
+    if (!v)
+        return std::nullopt;
+    return Variant(*v);
+}
+
+std::optional<TDateTime> tryTextToDateTime(const QString& text) {
+    if (auto canonical = tryFromSqliteText(text.trimmed()))
+        return canonical;
+    return tryStrToDateTime(text);
 }
 
 TDateTime textToDateTime(const QString& text) {
-    if (auto canonical = tryFromSqliteText(text.trimmed()))
-        return *canonical;
-    return strToDateTime(text);
+    if (const auto value = tryTextToDateTime(text))
+        return *value;
+    return strToDateTime(text); // throws, quoting the text
 }
 
-} // namespace
-
-Variant convertToFieldType(const Variant& value, FieldType type) {
-    if (value.isEmptyOrNull())
-        return Variant::null();
+std::optional<Variant> tryConvert(const Variant& value, FieldType type) {
     switch (type) {
     case FieldType::Unknown:
         return value;
@@ -39,6 +51,8 @@ Variant convertToFieldType(const Variant& value, FieldType type) {
     case FieldType::Memo:
     case FieldType::Graphic:
     case FieldType::Blob:
+        if (value.isArray())
+            return std::nullopt;
         return value.isString() ? value : Variant(value.toString());
     case FieldType::ShortInt:
         return checkedInteger<int8_t>(value);
@@ -54,22 +68,44 @@ Variant convertToFieldType(const Variant& value, FieldType type) {
     case FieldType::LongWord:
         return checkedInteger<uint32_t>(value);
     case FieldType::LargeInt:
-        return Variant(value.toInt64());
+        return wrapped(value.tryToInt64());
     case FieldType::Boolean:
-        return Variant(value.toBool());
+        return wrapped(value.tryToBool());
     case FieldType::Single:
     case FieldType::Float:
-        return Variant(value.toDouble());
-    case FieldType::Currency:
-        return Variant::fromCurrency(value.toCurrency());
+        return wrapped(value.tryToDouble());
+    case FieldType::Currency: {
+        const auto v = value.tryToCurrency();
+        if (!v)
+            return std::nullopt;
+        return Variant::fromCurrency(*v);
+    }
     case FieldType::Date:
     case FieldType::DateTime: {
-        const TDateTime dt =
-            value.isString() ? textToDateTime(value.toString()) : value.toDateTime();
-        return Variant::fromDate(type == FieldType::Date ? dateOf(dt) : dt);
+        const auto dt =
+            value.isString() ? tryTextToDateTime(value.toString()) : value.tryToDateTime();
+        if (!dt)
+            return std::nullopt;
+        return Variant::fromDate(type == FieldType::Date ? dateOf(*dt) : *dt);
     }
     }
     return value;
+}
+
+} // namespace
+
+std::optional<Variant> tryConvertToFieldType(const Variant& value, FieldType type) {
+    if (value.isEmptyOrNull())
+        return Variant::null();
+    return tryConvert(value, type);
+}
+
+Variant convertToFieldType(const Variant& value, FieldType type) {
+    if (auto converted = tryConvertToFieldType(value, type))
+        return *std::move(converted);
+    const QString text = value.isArray() ? QStringLiteral("(Array)") : value.toString();
+    throw ConversionError(QStringLiteral("'%1' no es un valor válido para un campo %2")
+                              .arg(text, fieldTypeName(type)));
 }
 
 Field::Field(Dataset* dataset, QString name, FieldType type, int size, FieldKind kind)

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace varnel {
 
 class Dataset;
@@ -114,7 +116,9 @@ private:
 };
 
 // Converts a value to what a field of this type stores (Null stays Null). Text reads as a
-// date-time in SQLite's canonical form or the regional format. Throws ConversionError.
+// date-time in SQLite's canonical form or the regional format. Throws ConversionError naming
+// the value and the type; the try-form gives nothing instead (no number, out of range).
 Variant convertToFieldType(const Variant& value, FieldType type);
+std::optional<Variant> tryConvertToFieldType(const Variant& value, FieldType type);
 
 } // namespace varnel

@@ -1,6 +1,5 @@
 #include "local_dataset.h"
 
-#include "error_context.h"
 #include "xml_packet.h"
 
 #include "host/runtime/exception.h"
@@ -55,8 +54,9 @@ void LocalDataset::loadFromXml(const QString& xml) {
     DataPacket packet;
     try {
         packet = parseXmlPacket(xml, columnsOf(declaredFields()));
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 
     const bool takeFields = declaredFields().isEmpty();

@@ -1,7 +1,6 @@
 #include "query.h"
 
 #include "database.h"
-#include "error_context.h"
 #include "row_writer.h"
 #include "sql_statement.h"
 
@@ -72,8 +71,9 @@ DataPacket SQuery::fetchPacket() {
             return {p.value(), p.dataType()};
         });
         return runner.readAll(q);
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 
@@ -88,8 +88,9 @@ int SQuery::execSQL() {
         });
         m_rowsAffected = q.numRowsAffected();
         return m_rowsAffected;
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 
@@ -126,8 +127,9 @@ DataPacket SQuery::writeNow(const RowUpdate& update) {
         StatementRunner runner = db.runner();
         const QStringList columns = m_tableColumns.of(runner, table);
         return writeRow(runner, table, columns, m_keyFields, update);
-    } catch (const Exception& e) {
-        rethrowWithContext(e, errorPrefix());
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "statement_runner.h"
 
-#include "error_context.h"
 #include "sql_statement.h"
 
 #include "host/runtime/exception.h"
@@ -296,8 +295,9 @@ DataPacket StatementRunner::readAll(QSqlQuery& query) const {
         for (int i = 0; i < n; ++i) {
             try {
                 row[i] = m_dialect.readValue(query.value(i), packet.columns[i].type);
-            } catch (const Exception& e) {
-                rethrowWithContext(e, QStringLiteral("columna '%1': ").arg(packet.columns[i].name));
+            } catch (Exception& e) {
+                e.addContext(QStringLiteral("columna '%1': ").arg(packet.columns[i].name));
+                throw;
             }
         }
         packet.rows.append(std::move(row));

@@ -2,8 +2,8 @@
 
 #include "error_display.h"
 
+#include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
-#include "host/runtime/format_settings.h"
 
 #include <QCalendarWidget>
 #include <QDialog>

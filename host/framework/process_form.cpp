@@ -11,7 +11,7 @@
 #include "host/data/client_dataset.h"
 #include "host/data/remote_connection.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
+#include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
 
 #include <QComboBox>

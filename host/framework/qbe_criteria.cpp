@@ -1,7 +1,8 @@
 #include "qbe_criteria.h"
 
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
+#include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
 
 #include <QRegularExpression>

@@ -136,6 +136,14 @@ TDateTime composeDateTime(TDateTime date, TDateTime time) {
     return fromParts(d.day, t.msec);
 }
 
+TDateTime addDays(TDateTime value, int64_t days) {
+    const Stamp s = toStamp(value);
+    const TDateTime result = fromParts(s.day + days, s.msec);
+    if (!isDateTimeInRange(result))
+        throwDateEncode();
+    return result;
+}
+
 bool isDateTimeInRange(TDateTime value) {
     return tryStamp(value).has_value();
 }

@@ -7,16 +7,17 @@ Exception::Exception(QString message, ErrorKind kind)
     , m_kind(kind)
     , m_utf8(m_message.toStdString()) {}
 
-Exception Exception::withContext(const QString& context) const {
+void Exception::addContext(const QString& context) {
     if (context.isEmpty())
-        return *this;
+        return;
     const QChar last = context.back();
     QString text = context;
     if (last == u':')
         text += u' ';
     else if (last.unicode() > 32)
         text += QStringLiteral(": ");
-    return Exception(text + m_message, m_kind);
+    m_message = text + m_message;
+    m_utf8 = m_message.toStdString();
 }
 
 } // namespace varnel

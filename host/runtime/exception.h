@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/runtime/runtime_export.h"
+
 #include <QString>
 
 #include <exception>
@@ -20,7 +22,8 @@ enum class ErrorKind {
 };
 
 // The system's exception: a category and the Spanish message text as the system fixes it.
-class Exception : public std::exception {
+// The kind is the category callers decide by; the classes below are shorthands for their kind.
+class VARNEL_RUNTIME_EXPORT Exception : public std::exception {
 public:
     explicit Exception(QString message, ErrorKind kind = ErrorKind::General);
 
@@ -28,10 +31,11 @@ public:
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.c_str(); }
 
-    // A copy whose message has `context` in front, for a layer that rethrows with what it knew.
+    // Puts `context` in front of the message, for a layer that rethrows what it caught with what
+    // it knew: `catch (Exception& e) { e.addContext(...); throw; }` keeps the thrown class.
     // They are joined by ": " unless the context is empty or already ends in a blank (then as
     // is) or in ':' (then one space).
-    Exception withContext(const QString& context) const;
+    void addContext(const QString& context);
 
 private:
     QString m_message;
@@ -39,19 +43,19 @@ private:
     std::string m_utf8;
 };
 
-class ConversionError : public Exception {
+class VARNEL_RUNTIME_EXPORT ConversionError : public Exception {
 public:
     explicit ConversionError(QString message)
         : Exception(std::move(message), ErrorKind::Conversion) {}
 };
 
-class DateEncodingError : public Exception {
+class VARNEL_RUNTIME_EXPORT DateEncodingError : public Exception {
 public:
     explicit DateEncodingError(QString message)
         : Exception(std::move(message), ErrorKind::DateEncoding) {}
 };
 
-class DatabaseError : public Exception {
+class VARNEL_RUNTIME_EXPORT DatabaseError : public Exception {
 public:
     explicit DatabaseError(QString message)
         : Exception(std::move(message), ErrorKind::Database) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime_export.h"
+
 #include <QString>
 
 namespace varnel {
@@ -7,7 +9,7 @@ namespace varnel {
 // An open-file-description write lock on the whole file behind an open descriptor, held while
 // one of the suite's writers writes, so that another opener (in this process as well) can tell
 // that the file is in use. Waits for another holder to let go. Released by the destructor.
-class FileWriteLock {
+class VARNEL_RUNTIME_EXPORT FileWriteLock {
 public:
     // Throws Exception(Io) naming `what` when the lock cannot be taken.
     FileWriteLock(int fd, const QString& what);

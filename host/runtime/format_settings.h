@@ -1,20 +1,19 @@
 #pragma once
 
-#include "date_time.h"
+#include "host/runtime/runtime_export.h"
 
 #include <QChar>
 #include <QLocale>
 #include <QString>
 
 #include <array>
-#include <optional>
 
 namespace varnel {
 
 // The user's regional settings. Date and time formats use the system's pattern letters:
 // d dd (day), m mm (month), yy yyyy (year), h hh, n nn (minutes), s ss, "/" and ":" stand for
 // the separators. Month and day names are indexed from 0 (January, Sunday).
-struct FormatSettings {
+struct VARNEL_RUNTIME_EXPORT FormatSettings {
     QString shortDateFormat;
     QString longDateFormat;
     QChar dateSeparator;
@@ -31,6 +30,17 @@ struct FormatSettings {
     std::array<QString, 7> longDayNames;
     int twoDigitYearCenturyWindow = 50;
 
+    // The separators in use: an unset one stands for the invariant character.
+    QChar dateSeparatorOrSlash() const {
+        return dateSeparator.isNull() ? QChar(u'/') : dateSeparator;
+    }
+    QChar timeSeparatorOrColon() const {
+        return timeSeparator.isNull() ? QChar(u':') : timeSeparator;
+    }
+    QChar decimalSeparatorOrPoint() const {
+        return decimalSeparator.isNull() ? QChar(u'.') : decimalSeparator;
+    }
+
     // QLocale's patterns in the system's letters; the short date always has a four-digit year.
     // The C locale gives invariant().
     static FormatSettings fromLocale(const QLocale& locale);
@@ -39,55 +49,11 @@ struct FormatSettings {
 };
 
 // The process-wide settings: from VARNEL_LOCALE when set (es_CO, en_US ...), else
-// QLocale::system().
-const FormatSettings& formatSettings();
-void setFormatSettings(const FormatSettings& settings);
+// QLocale::system(). Setting them keeps a copy that owns every text, so settings a module
+// made stay valid after the module is unloaded.
+VARNEL_RUNTIME_EXPORT const FormatSettings& formatSettings();
+VARNEL_RUNTIME_EXPORT void setFormatSettings(const FormatSettings& settings);
 // Re-reads VARNEL_LOCALE / the system locale (tests switch locales with it).
-void resetFormatSettings();
-
-// Text to date in the short date format's day/month/year order. Throw ConversionError whose
-// message quotes the text; the try-forms return nothing instead. Day and month take one or two
-// digits, the year two or four (two read in the twoDigitYearCenturyWindow around today); day and
-// month alone take the current year; only dateSeparator separates; blanks around are ignored.
-TDateTime strToDate(const QString& text, const FormatSettings& fs = formatSettings());
-std::optional<TDateTime> tryStrToDate(const QString& text,
-                                      const FormatSettings& fs = formatSettings());
-// A date with an optional time (h:n[:s[.z]] with an optional AM/PM marker), or a time alone (day
-// 0), as the classic does. The marker is timeAMString/timePMString or AM/PM, in any case, with
-// blanks and dots ignored ("p. m.", "PM", "pm"). Milliseconds follow "." or the decimal separator.
-TDateTime strToDateTime(const QString& text, const FormatSettings& fs = formatSettings());
-std::optional<TDateTime> tryStrToDateTime(const QString& text,
-                                          const FormatSettings& fs = formatSettings());
-
-QString dateToStr(TDateTime value, const FormatSettings& fs = formatSettings());
-// The date, then the long time format when the value has a time of day.
-QString dateTimeToStr(TDateTime value, const FormatSettings& fs = formatSettings());
-QString timeToStr(TDateTime value, const FormatSettings& fs = formatSettings());
-// Any pattern in the system's letters (case-insensitive): d dd ddd dddd ddddd (short date)
-// dddddd (long date), m mm mmm mmmm (a m right after an hour is minutes), yy yyyy, h hh, n nn,
-// s ss, z zzz, t (short time) tt (long time), c (dateTimeToStr), am/pm a/p ampm (12-hour clock),
-// / and : (the separators), text in '...' or "..." as is.
-QString formatDateTime(const QString& format, TDateTime value,
-                       const FormatSettings& fs = formatSettings());
-
-// Numbers with the regional decimal separator and no thousands separators; blanks around ignored.
-double strToFloat(const QString& text, const FormatSettings& fs = formatSettings());
-std::optional<double> tryStrToFloat(const QString& text,
-                                    const FormatSettings& fs = formatSettings());
-long double strToExtended(const QString& text, const FormatSettings& fs = formatSettings());
-std::optional<long double> tryStrToExtended(const QString& text,
-                                            const FormatSettings& fs = formatSettings());
-// Up to 15 significant digits, trailing zeros removed; scientific outside the fixed range.
-// Fixed when the rounded value has at most 15 digits before the point and is at least 0.00001
-// in magnitude; scientific is "1.5E-7", "1E20". NaN and infinities give "NAN", "INF", "-INF".
-QString floatToStr(long double value, const FormatSettings& fs = formatSettings());
-// The same general format with `precision` (1..18) significant digits (a single uses 7).
-QString floatToStrGeneral(long double value, int precision,
-                          const FormatSettings& fs = formatSettings());
-
-// Whole numbers in decimal (an optional sign; "$" prefix for hexadecimal as the system reads it).
-qint64 strToInt64(const QString& text);
-std::optional<qint64> tryStrToInt64(const QString& text);
-int strToInt(const QString& text);
+VARNEL_RUNTIME_EXPORT void resetFormatSettings();
 
 } // namespace varnel

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "host/runtime/format_settings.h"
+#include "host/runtime/runtime_export.h"
+
+#include "host/runtime/number_text.h"
 
 #include <QString>
 
@@ -14,7 +16,7 @@ namespace varnel {
 // A negative number without a negative section gets a leading minus sign; a number that rounds
 // to zero is written as zero, by the zero section when there is one. An empty pattern (or an
 // empty section chosen) writes the general format of floatToStr.
-QString formatFloat(const QString& pattern, long double value,
-                    const FormatSettings& fs = formatSettings());
+VARNEL_RUNTIME_EXPORT QString formatFloat(const QString& pattern, long double value,
+                                          const FormatSettings& fs = formatSettings());
 
 } // namespace varnel

@@ -1,7 +1,8 @@
 #include "variant.h"
 
+#include "date_text.h"
 #include "exception.h"
-#include "format_settings.h"
+#include "number_text.h"
 #include "text.h"
 
 #include <cmath>
@@ -105,7 +106,7 @@ QString currencyText(int64_t units, const FormatSettings& fs) {
         QString digits = QStringLiteral("%1").arg(fraction, 4, 10, QChar(u'0'));
         while (digits.endsWith(u'0'))
             digits.chop(1);
-        text += fs.decimalSeparator.isNull() ? QChar(u'.') : fs.decimalSeparator;
+        text += fs.decimalSeparatorOrPoint();
         text += digits;
     }
     return text;
@@ -263,23 +264,47 @@ bool Variant::isInteger() const {
 
 namespace {
 
-int64_t toInteger(const Variant& v, const char* target, int64_t min, int64_t max) {
+// A conversion's outcome: the value, or why there is none.
+enum class Failure { None, Cast, Overflow };
+template <typename T> struct Converted {
+    T value{};
+    Failure failure = Failure::None;
+    Converted(T v)
+        : value(v) {}
+    Converted(Failure f)
+        : failure(f) {}
+};
+
+template <typename T> T valueOrThrow(const Converted<T>& r, VarType from, const char* to) {
+    if (r.failure == Failure::Cast)
+        castError(from, to);
+    if (r.failure == Failure::Overflow)
+        overflowError(from, to);
+    return r.value;
+}
+
+template <typename T> std::optional<T> valueOrNothing(const Converted<T>& r) {
+    if (r.failure != Failure::None)
+        return std::nullopt;
+    return r.value;
+}
+
+Converted<int64_t> toInteger(const Variant& v, int64_t min, int64_t max) {
     using A = VariantAccess;
-    const VarType type = v.type();
-    auto checked = [&](std::optional<int64_t> r) {
+    auto checked = [&](std::optional<int64_t> r) -> Converted<int64_t> {
         if (!r || *r < min || *r > max)
-            overflowError(type, target);
+            return Failure::Overflow;
         return *r;
     };
-    switch (kindOf(type)) {
+    switch (kindOf(v.type())) {
     case Kind::Empty:
-        return 0;
+        return int64_t(0);
     case Kind::Signed:
         return checked(A::i(v));
     case Kind::Unsigned: {
         const uint64_t u = A::u(v);
         if (u > uint64_t(max))
-            overflowError(type, target);
+            return Failure::Overflow;
         return int64_t(u);
     }
     case Kind::Floating:
@@ -287,151 +312,190 @@ int64_t toInteger(const Variant& v, const char* target, int64_t min, int64_t max
     case Kind::Currency:
         return checked(currencyToWhole(A::i(v)));
     case Kind::Boolean:
-        return A::b(v) ? -1 : 0;
+        return int64_t(A::b(v) ? -1 : 0);
     case Kind::String: {
         const QString& s = A::s(v);
         if (const auto i = tryStrToInt64(s))
             return checked(*i);
         if (const auto d = tryStrToExtended(s))
             return checked(roundToInt64(*d));
-        castError(type, target);
+        return Failure::Cast;
     }
     case Kind::Null:
     case Kind::Array:
         break;
     }
-    castError(type, target);
+    return Failure::Cast;
+}
+
+template <typename T> Converted<T> narrowed(const Variant& v) {
+    const Converted<int64_t> r =
+        toInteger(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+    if (r.failure != Failure::None)
+        return r.failure;
+    return static_cast<T>(r.value);
+}
+
+Converted<long double> toExtendedValue(const Variant& v) {
+    using A = VariantAccess;
+    switch (kindOf(v.type())) {
+    case Kind::Empty:
+        return 0.0L;
+    case Kind::Signed:
+        return static_cast<long double>(A::i(v));
+    case Kind::Unsigned:
+        return static_cast<long double>(A::u(v));
+    case Kind::Floating:
+        return static_cast<long double>(A::d(v));
+    case Kind::Currency:
+        return static_cast<long double>(A::i(v)) / kCurrencyScale;
+    case Kind::Boolean:
+        return A::b(v) ? -1.0L : 0.0L;
+    case Kind::String:
+        if (const auto d = tryStrToExtended(A::s(v)))
+            return *d;
+        return Failure::Cast;
+    case Kind::Null:
+    case Kind::Array:
+        break;
+    }
+    return Failure::Cast;
+}
+
+Converted<double> toDoubleValue(const Variant& v) {
+    using A = VariantAccess;
+    switch (kindOf(v.type())) {
+    case Kind::Floating:
+        return A::d(v);
+    case Kind::Currency:
+        return double(A::i(v)) / double(kCurrencyScale);
+    case Kind::String:
+        if (const auto d = tryStrToFloat(A::s(v)))
+            return *d;
+        return Failure::Cast;
+    default: {
+        const Converted<long double> r = toExtendedValue(v);
+        if (r.failure != Failure::None)
+            return r.failure;
+        return static_cast<double>(r.value);
+    }
+    }
+}
+
+Converted<double> toCurrencyValue(const Variant& v) {
+    using A = VariantAccess;
+    if (v.type() == VarType::Currency)
+        return double(A::i(v)) / double(kCurrencyScale);
+    const Converted<long double> value = toExtendedValue(v);
+    if (value.failure != Failure::None)
+        return value.failure;
+    const auto units = toCurrencyUnits(value.value);
+    if (!units)
+        return Failure::Overflow;
+    return double(*units) / double(kCurrencyScale);
+}
+
+Converted<TDateTime> toDateTimeValue(const Variant& v) {
+    using A = VariantAccess;
+    switch (kindOf(v.type())) {
+    case Kind::Null:
+    case Kind::Array:
+        return Failure::Cast;
+    case Kind::String:
+        if (const auto d = tryStrToDateTime(A::s(v)))
+            return *d;
+        return Failure::Cast;
+    default: {
+        const Converted<double> value = toDoubleValue(v);
+        if (value.failure != Failure::None)
+            return value.failure;
+        if (!isDateTimeInRange(value.value))
+            return Failure::Overflow;
+        return value.value;
+    }
+    }
+}
+
+Converted<bool> toBoolValue(const Variant& v) {
+    using A = VariantAccess;
+    switch (kindOf(v.type())) {
+    case Kind::Empty:
+        return false;
+    case Kind::Signed:
+        return A::i(v) != 0;
+    case Kind::Unsigned:
+        return A::u(v) != 0;
+    case Kind::Floating:
+        return A::d(v) != 0;
+    case Kind::Currency:
+        return A::i(v) != 0;
+    case Kind::Boolean:
+        return A::b(v);
+    case Kind::String: {
+        const QString& s = A::s(v);
+        if (const auto b = textToBool(s))
+            return *b;
+        if (const auto d = tryStrToExtended(s))
+            return *d != 0;
+        return Failure::Cast;
+    }
+    case Kind::Null:
+    case Kind::Array:
+        break;
+    }
+    return Failure::Cast;
 }
 
 } // namespace
 
 int64_t Variant::toInt64() const {
-    return toInteger(*this, "Int64", std::numeric_limits<int64_t>::min(),
-                     std::numeric_limits<int64_t>::max());
+    return valueOrThrow(narrowed<int64_t>(*this), m_type, "Int64");
 }
-
 int32_t Variant::toInt() const {
-    return int32_t(toInteger(*this, "Integer", std::numeric_limits<int32_t>::min(),
-                             std::numeric_limits<int32_t>::max()));
+    return valueOrThrow(narrowed<int32_t>(*this), m_type, "Integer");
 }
-
 int16_t Variant::toInt16() const {
-    return int16_t(toInteger(*this, "Smallint", std::numeric_limits<int16_t>::min(),
-                             std::numeric_limits<int16_t>::max()));
+    return valueOrThrow(narrowed<int16_t>(*this), m_type, "Smallint");
 }
-
 long double Variant::toExtended() const {
-    switch (kindOf(m_type)) {
-    case Kind::Empty:
-        return 0;
-    case Kind::Signed:
-        return static_cast<long double>(std::get<int64_t>(m_value));
-    case Kind::Unsigned:
-        return static_cast<long double>(std::get<uint64_t>(m_value));
-    case Kind::Floating:
-        return std::get<double>(m_value);
-    case Kind::Currency:
-        return static_cast<long double>(std::get<int64_t>(m_value)) / kCurrencyScale;
-    case Kind::Boolean:
-        return std::get<bool>(m_value) ? -1 : 0;
-    case Kind::String:
-        if (const auto d = tryStrToExtended(std::get<QString>(m_value)))
-            return *d;
-        castError(m_type, "Extended");
-    case Kind::Null:
-    case Kind::Array:
-        break;
-    }
-    castError(m_type, "Extended");
+    return valueOrThrow(toExtendedValue(*this), m_type, "Extended");
 }
-
 double Variant::toDouble() const {
-    switch (kindOf(m_type)) {
-    case Kind::Floating:
-        return std::get<double>(m_value);
-    case Kind::Currency:
-        return double(std::get<int64_t>(m_value)) / double(kCurrencyScale);
-    case Kind::String:
-        if (const auto d = tryStrToFloat(std::get<QString>(m_value)))
-            return *d;
-        castError(m_type, "Double");
-    case Kind::Null:
-    case Kind::Array:
-        castError(m_type, "Double");
-    default:
-        return static_cast<double>(toExtended());
-    }
+    return valueOrThrow(toDoubleValue(*this), m_type, "Double");
 }
-
 double Variant::toCurrency() const {
-    if (m_type == VarType::Currency)
-        return double(std::get<int64_t>(m_value)) / double(kCurrencyScale);
-    long double value;
-    switch (kindOf(m_type)) {
-    case Kind::Null:
-    case Kind::Array:
-        castError(m_type, "Currency");
-    case Kind::String:
-        if (const auto d = tryStrToExtended(std::get<QString>(m_value))) {
-            value = *d;
-            break;
-        }
-        castError(m_type, "Currency");
-    default:
-        value = toExtended();
-        break;
-    }
-    const auto units = toCurrencyUnits(value);
-    if (!units)
-        overflowError(m_type, "Currency");
-    return double(*units) / double(kCurrencyScale);
+    return valueOrThrow(toCurrencyValue(*this), m_type, "Currency");
 }
-
 TDateTime Variant::toDateTime() const {
-    switch (kindOf(m_type)) {
-    case Kind::Null:
-    case Kind::Array:
-        castError(m_type, "Date");
-    case Kind::String:
-        if (const auto d = tryStrToDateTime(std::get<QString>(m_value)))
-            return *d;
-        castError(m_type, "Date");
-    default: {
-        const double value = toDouble();
-        if (!isDateTimeInRange(value))
-            overflowError(m_type, "Date");
-        return value;
-    }
-    }
+    return valueOrThrow(toDateTimeValue(*this), m_type, "Date");
+}
+bool Variant::toBool() const {
+    return valueOrThrow(toBoolValue(*this), m_type, "Boolean");
 }
 
-bool Variant::toBool() const {
-    switch (kindOf(m_type)) {
-    case Kind::Empty:
-        return false;
-    case Kind::Signed:
-        return std::get<int64_t>(m_value) != 0;
-    case Kind::Unsigned:
-        return std::get<uint64_t>(m_value) != 0;
-    case Kind::Floating:
-        return std::get<double>(m_value) != 0;
-    case Kind::Currency:
-        return std::get<int64_t>(m_value) != 0;
-    case Kind::Boolean:
-        return std::get<bool>(m_value);
-    case Kind::String: {
-        const QString& s = std::get<QString>(m_value);
-        if (const auto b = textToBool(s))
-            return *b;
-        if (const auto d = tryStrToExtended(s))
-            return *d != 0;
-        castError(m_type, "Boolean");
-    }
-    case Kind::Null:
-    case Kind::Array:
-        break;
-    }
-    castError(m_type, "Boolean");
+std::optional<int64_t> Variant::tryToInt64() const {
+    return valueOrNothing(narrowed<int64_t>(*this));
+}
+std::optional<int32_t> Variant::tryToInt() const {
+    return valueOrNothing(narrowed<int32_t>(*this));
+}
+std::optional<int16_t> Variant::tryToInt16() const {
+    return valueOrNothing(narrowed<int16_t>(*this));
+}
+std::optional<long double> Variant::tryToExtended() const {
+    return valueOrNothing(toExtendedValue(*this));
+}
+std::optional<double> Variant::tryToDouble() const {
+    return valueOrNothing(toDoubleValue(*this));
+}
+std::optional<double> Variant::tryToCurrency() const {
+    return valueOrNothing(toCurrencyValue(*this));
+}
+std::optional<TDateTime> Variant::tryToDateTime() const {
+    return valueOrNothing(toDateTimeValue(*this));
+}
+std::optional<bool> Variant::tryToBool() const {
+    return valueOrNothing(toBoolValue(*this));
 }
 
 QString Variant::toString() const {

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "date_time.h"
+#include "host/runtime/date_time.h"
+#include "host/runtime/runtime_export.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -33,7 +35,7 @@ enum class VarType {
 
 // A tagged value that converts between kinds and compares by value. Conversions that cannot
 // be made throw ConversionError (a text that is no number, to an integer; null to a number).
-class Variant {
+class VARNEL_RUNTIME_EXPORT Variant {
 public:
     Variant() = default; // empty
     Variant(bool v);
@@ -84,13 +86,23 @@ public:
     bool toBool() const;      // numbers: non-zero; texts "True"/"False" or numbers
     QString toString() const; // numbers with the regional decimal separator
 
+    // The same conversions for a value that may not convert: nothing where those throw.
+    std::optional<int64_t> tryToInt64() const;
+    std::optional<int32_t> tryToInt() const;
+    std::optional<int16_t> tryToInt16() const;
+    std::optional<double> tryToDouble() const;
+    std::optional<long double> tryToExtended() const;
+    std::optional<double> tryToCurrency() const;
+    std::optional<TDateTime> tryToDateTime() const;
+    std::optional<bool> tryToBool() const;
+
     const std::vector<Variant>& array() const; // throws unless an array
     int size() const;                          // array length, else 0
     const Variant& operator[](int index) const;
 
     // Same value: numbers by numeric value across integer, floating, currency and date kinds;
     // texts exactly; a text against a number compares as numbers when the text reads as one.
-    friend bool operator==(const Variant& a, const Variant& b);
+    friend VARNEL_RUNTIME_EXPORT bool operator==(const Variant& a, const Variant& b);
     // -1, 0, 1; empty and null sort first (empty before null). Throws ConversionError where no
     // order exists (a text that does not read as a number against a number, NaN, an array
     // against a non-array). Texts order by UTF-16 code units; booleans false before true.
@@ -104,6 +116,6 @@ private:
         m_value;
 };
 
-QString varTypeName(VarType type);
+VARNEL_RUNTIME_EXPORT QString varTypeName(VarType type);
 
 } // namespace varnel

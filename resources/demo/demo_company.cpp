@@ -98,6 +98,7 @@ struct Line {
     QDate to;
     int weekday = 1;
     double percent = 100;
+    QString franchise = QStringLiteral("A");
 
     int hours() const { return dayHours.value_or(0) + nightHours.value_or(0); }
 };
@@ -118,6 +119,7 @@ struct Teacher {
     QString givenNames;
     QString surnames;
     bool hasEmployeeRow = true;
+    bool hasContractRow = true;
     QList<Contract> contracts;
 };
 
@@ -407,6 +409,37 @@ QList<Teacher> buildTeachers(const SchoolYear& school) {
     dayContract(15).lines[0].dayHours.reset();
     dayContract(15).lines[0].nightHours.reset();
     wholeYear(dayContract(15).lines[0]);
+    // 50 % of 5 hours a class: the quantity falls halfway (2.5 per week or day) whenever the
+    // weeks or days are odd, and goes to the even neighbour.
+    dayContract(12).lines[0].dayHours = 5;
+    dayContract(12).lines[0].nightHours = 0;
+    // A fractional percentage and one of 0.
+    dayContract(16).lines[0].percent = 37.5;
+    wholeYear(dayContract(16).lines[0]);
+    dayContract(17).lines[0].percent = 0;
+    wholeYear(dayContract(17).lines[0]);
+    // One intensity null beside a set one.
+    dayContract(18).lines[0].dayHours.reset();
+    dayContract(18).lines[0].nightHours = 2;
+    wholeYear(dayContract(18).lines[0]);
+    // Lines the process never reads, a Sunday class and a weekday code that is none.
+    {
+        Line planned = fixedLine(QStringLiteral("ART07"), QStringLiteral("701"), 120, 3, 2, school);
+        planned.franchise = QStringLiteral("B");
+        dayContract(19).lines.append(planned);
+        dayContract(19).lines.append(
+            fixedLine(QStringLiteral("EFI07"), QStringLiteral("702"), 120, 7, 2, school));
+        Line unknown = fixedLine(QStringLiteral("ETI07"), QStringLiteral("703"), 120, 8, 1, school);
+        dayContract(19).lines.append(unknown);
+    }
+    // A line wholly before the contract of the teacher who joins in March.
+    {
+        Line before = fixedLine(QStringLiteral("SOC08"), QStringLiteral("801"), 120, 2, 2, school);
+        before.to = QDate(school.year, 3, 13);
+        dayContract(7).lines.append(before);
+    }
+    // An assignment whose contract row is missing.
+    teachers[20].hasContractRow = false;
     return teachers;
 }
 
@@ -479,6 +512,7 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
     const auto audited = [&](QVariantList values) { return values << kUser << stamp << kActive; };
 
     const SchoolYear school(year);
+    const QList<Teacher> teachers = buildTeachers(school);
     DemoSummary summary;
     summary.companyName = kCompanyName;
     summary.year = year;
@@ -651,7 +685,7 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
                                        QStringLiteral("FEC_FINA"), QStringLiteral("DIA_SEMA"),
                                        QStringLiteral("POR_CENT"), QStringLiteral("COD_FRAN")}));
 
-        for (const Teacher& teacher : buildTeachers(school)) {
+        for (const Teacher& teacher : teachers) {
             if (teacher.hasEmployeeRow)
                 employees.insert(
                     audited({kDemoCompany, teacher.id, teacher.givenNames, teacher.surnames}));
@@ -663,10 +697,11 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
                 const int costCentre =
                     contract.lines.isEmpty() ? 0 : contract.lines.front().costCentre;
                 const int hours = weeklyHours(contract, school);
-                contracts.insert(
-                    audited({kDemoCompany, teacher.id, contract.number, contract.indicator,
-                             date(contract.start), date(contract.end), optionalDate(contract.left),
-                             saturday ? kSaturdayGroup : kWeekdayGroup}));
+                if (teacher.hasContractRow)
+                    contracts.insert(audited({kDemoCompany, teacher.id, contract.number,
+                                              contract.indicator, date(contract.start),
+                                              date(contract.end), optionalDate(contract.left),
+                                              saturday ? kSaturdayGroup : kWeekdayGroup}));
                 assignments.insert(
                     audited({kDemoCompany, teacher.id, contract.number, position, costCentre, 1,
                              QVariant(), QStringLiteral("A"), date(contract.end), contract.category,
@@ -676,13 +711,91 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
                         {kDemoCompany, teacher.id, contract.number, line.payrollConcept,
                          optionalInt(line.dayHours), optionalInt(line.nightHours), line.costCentre,
                          line.subject, line.group, date(line.from), date(line.to),
-                         QString::number(line.weekday), line.percent, QStringLiteral("A")}));
+                         QString::number(line.weekday), line.percent, line.franchise}));
             }
         }
         summary.employees = employees.rows();
-        summary.contracts = contracts.rows();
-        summary.timetableLines = lines.rows();
+        summary.contracts = assignments.rows();
+        summary.withoutContract = assignments.rows() - contracts.rows();
         summary.teachers = kTeachers;
+
+        // A second company with one night teacher and no payroll parameters: its run pays
+        // the subsidy under concept 0.
+        const double id = 91000001;
+        const QString number = QStringLiteral("HN%1-001").arg(year);
+        summary.secondCompanyName = QStringLiteral("COLEGIO NOCTURNO EL PORVENIR");
+        TableInserter company(db, QStringLiteral("GN_EMPRE"),
+                              withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("NOM_EMPR"),
+                                         QStringLiteral("NIT_EMPR"), QStringLiteral("PAI_EMPR")}));
+        company.insert(audited(
+            {kDemoSecondCompany, summary.secondCompanyName, QStringLiteral("900111222-3"), 170}));
+        TableInserter category(db, QStringLiteral("NM_DCADO"),
+                               withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADO"),
+                                          QStringLiteral("NOM_CADO"), QStringLiteral("VAL_CADO")}));
+        category.insert(audited({kDemoSecondCompany, 1, QStringLiteral("UNICA"), 30000}));
+        TableInserter group(db, QStringLiteral("NM_GPROT"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_GPRO"),
+                                       QStringLiteral("NOM_GPRO"), QStringLiteral("CAL_NORM"),
+                                       QStringLiteral("INI_CALN"), QStringLiteral("COD_PARE")}));
+        group.insert(audited({kDemoSecondCompany, 1, QStringLiteral("DOCENTES NOCTURNOS"),
+                              kDemoWeekdayCalendar, kWeekdayCalendarInitials, kMonthlyPeriods}));
+        employees.insert(audited(
+            {kDemoSecondCompany, id, QStringLiteral("RAFAEL"), QStringLiteral("MENDOZA ACOSTA")}));
+        contracts.insert(
+            audited({kDemoSecondCompany, id, number, kActive, date(school.contractStart),
+                     date(school.contractEnd), QVariant(), 1}));
+        assignments.insert(audited({kDemoSecondCompany, id, number, QStringLiteral("DOCNO"), 140, 1,
+                                    QVariant(), QStringLiteral("A"), date(school.contractEnd), 1, 4,
+                                    4 * 30000.0 * 4, kActive}));
+        const int before = lines.rows();
+        for (const int weekday : {2, 4})
+            lines.insert(
+                audited({kDemoSecondCompany, id, number, kDemoNightConcept, 0, 2, 140,
+                         QStringLiteral("MATC5"), QStringLiteral("C501"), date(school.start),
+                         date(school.end), QString::number(weekday), 100.0, QStringLiteral("A")}));
+        summary.secondCompanyTeachers = 1;
+        summary.secondCompanyLines = lines.rows() - before;
+        summary.timetableLines = lines.rows();
+    }
+
+    // Novelties already there: earlier ones of a teacher's concept (the next number follows
+    // the highest), another process's under a subject's concept whose observation contains
+    // the subject code, and subsidy novelties no longer pending, one per month end.
+    {
+        TableInserter novelties(
+            db, QStringLiteral("NM_NOVED"),
+            withAudit(
+                {QStringLiteral("cod_empr"), QStringLiteral("rmt_nove"), QStringLiteral("cod_empl"),
+                 QStringLiteral("nro_cont"), QStringLiteral("cod_conc"), QStringLiteral("sec_conc"),
+                 QStringLiteral("fec_pago"), QStringLiteral("fec_real"), QStringLiteral("tip_nove"),
+                 QStringLiteral("can_nove"), QStringLiteral("val_cuot"), QStringLiteral("val_tota"),
+                 QStringLiteral("sal_nove"), QStringLiteral("cod_ccos"), QStringLiteral("obs_erva"),
+                 QStringLiteral("est_nove")}));
+        const auto novelty = [&](const Teacher& t, int conceptCode, int sequence,
+                                 const QDate& payment, double quantity, const QString& text,
+                                 const QString& state, int costCentre) {
+            novelties.insert(audited({kDemoCompany, 0, t.id, t.contracts[0].number, conceptCode,
+                                      sequence, date(payment), date(payment), QStringLiteral("V"),
+                                      quantity, quantity * 1000.0, 0, 0, costCentre, text, state}));
+        };
+        const Teacher& earlier = teachers[0];
+        const Line& first = earlier.contracts[0].lines[0];
+        for (int n = 1; n <= 3; ++n)
+            novelty(earlier, first.payrollConcept, n, QDate(year, 1, 31), 4,
+                    QStringLiteral("Docentes - Asignatura ") + first.subject, QStringLiteral("L"),
+                    first.costCentre);
+        const Teacher& adjusted = teachers[10]; // MAT06 on Monday and Thursday
+        const Teacher& paid = teachers[1];
+        const int paidCentre = paid.contracts[0].lines.front().costCentre;
+        for (int month = 2; month <= 11; ++month) {
+            const QDate end = QDate(year, month, 1).addMonths(1).addDays(-1);
+            novelty(adjusted, kDemoDayConcept, month - 1, end, 1,
+                    QStringLiteral("AJUSTE MAT06 RETROACTIVO"), QStringLiteral("D"), 120);
+            novelty(paid, kDemoTransportConcept, month - 1, end, 20,
+                    QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE"), QStringLiteral("L"),
+                    paidCentre);
+        }
+        summary.novelties = novelties.rows();
     }
     return summary;
 }

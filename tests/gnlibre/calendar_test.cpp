@@ -16,11 +16,28 @@ TDateTime date(int y, int m, int d) {
 }
 
 TDateTime at(TDateTime day, int h, int n) {
-    return day + encodeTime(h, n, 0, 0);
+    return composeDateTime(day, encodeTime(h, n, 0, 0));
 }
 
 QString iso(TDateTime value) {
     return toSqliteText(value);
+}
+
+struct SumaCase {
+    const char* name;
+    int16_t amount;
+    char unit;
+    TDateTime from;
+    bool oneDay;
+    TDateTime expected;
+};
+
+template <std::size_t N> void expectSums(const SumaCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(iso(GnCalendar::SumaAFecha(c.amount, QChar(c.unit), c.from, c.oneDay)),
+                  iso(c.expected));
+    }
 }
 
 TEST(EncodeDateC, NormalisesMonthAndClampsDay) {
@@ -71,14 +88,7 @@ TEST(EsBisiesto, EveryFourthYearCenturiesIncluded) {
 }
 
 TEST(SumaAFecha, AddsUnitsRespectingMonthEnds) {
-    struct Case {
-        const char* name;
-        int16_t amount;
-        char unit;
-        TDateTime from;
-        bool oneDay;
-        TDateTime expected;
-    } const cases[] = {
+    const SumaCase cases[] = {
         {"31 January plus a month, lower case", 1, 'm', date(2023, 1, 31), false,
          date(2023, 2, 28)},
         {"into a leap February", 1, 'M', date(2024, 1, 31), false, date(2024, 2, 29)},
@@ -94,11 +104,35 @@ TEST(SumaAFecha, AddsUnitsRespectingMonthEnds) {
         {"days with the adjustment", 0, 'D', at(date(2023, 3, 1), 8, 30), true,
          at(date(2023, 3, 2), 8, 30)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(iso(GnCalendar::SumaAFecha(c.amount, QChar(c.unit), c.from, c.oneDay)),
-                  iso(c.expected));
-    }
+    expectSums(cases);
+}
+
+// Regression: days added to a date-time before 1899-12-30 moved its clock (06:00 became 18:00).
+TEST(SumaAFecha, DaysAndWeeksKeepTheTimeOfDayOnBothSidesOfTheEpoch) {
+    const SumaCase cases[] = {
+        {"a week across the epoch", 1, 'S', at(date(1899, 12, 29), 6, 0), false,
+         at(date(1900, 1, 5), 6, 0)},
+        {"seven days across the epoch", 7, 'D', at(date(1899, 12, 29), 6, 0), false,
+         at(date(1900, 1, 5), 6, 0)},
+        {"back across the epoch", -2, 'D', at(date(1900, 1, 1), 18, 45), false,
+         at(date(1899, 12, 30), 18, 45)},
+        {"onto the day before the epoch", -3, 'D', at(date(1900, 1, 1), 18, 45), false,
+         at(date(1899, 12, 29), 18, 45)},
+        {"before the epoch only", 3, 'D', at(date(1850, 6, 1), 23, 59), false,
+         at(date(1850, 6, 4), 23, 59)},
+        {"the adjustment before the epoch", 0, 'D', at(date(1899, 12, 29), 6, 0), true,
+         at(date(1899, 12, 30), 6, 0)},
+        {"weeks back before the epoch", -2, 's', at(date(1900, 1, 3), 12, 0), false,
+         at(date(1899, 12, 20), 12, 0)},
+        {"after the epoch", 7, 'D', at(date(2026, 12, 22), 6, 0), false,
+         at(date(2026, 12, 29), 6, 0)},
+    };
+    expectSums(cases);
+    EXPECT_EQ(iso(GnCalendar::SumaAFechaComerc(1, u'D', at(date(1899, 12, 30), 6, 0), false, u'C')),
+              iso(at(date(1900, 1, 1), 6, 0)))
+        << "the 31st skipped keeps the clock too";
+    EXPECT_THROW(GnCalendar::SumaAFecha(7, u'D', at(date(9999, 12, 30), 6, 0), false),
+                 DateEncodingError);
 }
 
 TEST(SumaAFecha, UnknownUnitFailsWithTheSameTextForBoth) {

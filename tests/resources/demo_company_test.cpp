@@ -30,22 +30,6 @@ protected:
 
     int count(const QString& sql) { return ctx().scalar(sql).toInt(); }
 
-    QList<QVariantList> rows(const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q(m_db);
-        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        QList<QVariantList> out;
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row.append(q.value(i));
-            out.append(row);
-        }
-        return out;
-    }
-
     QDate toDate(const QVariant& value) {
         return toQDate(SqlDialect::forDriver(ctx().driver()).readDateTime(value));
     }
@@ -63,7 +47,8 @@ TEST_P(DemoCompanyTest, HoldsTheSituationsTheProcessMustMeet) {
         {"inactive contract", "SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI = 'I'", 1},
         {"retired contract", "SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI = 'R'", 1},
         {"teacher whose category has no value",
-         "SELECT COUNT(*) FROM NM_DHODO H WHERE NOT EXISTS (SELECT 1 FROM NM_DCADO C "
+         "SELECT COUNT(*) FROM NM_DHODO H WHERE H.COD_EMPR = 1 AND NOT EXISTS (SELECT 1 FROM "
+         "NM_DCADO C "
          "WHERE C.COD_EMPR = H.COD_EMPR AND C.COD_CADO = H.COD_CADO)",
          1},
         {"Saturday line in a Monday-to-Friday calendar",
@@ -86,9 +71,33 @@ TEST_P(DemoCompanyTest, HoldsTheSituationsTheProcessMustMeet) {
          "COD_ASIG, COD_COGN "
          "HAVING COUNT(DISTINCT COD_CCOS) >= 2) X",
          -1},
-        {"line paid at 50 %", "SELECT COUNT(*) FROM NM_DDHOD WHERE POR_CENT = 50", 1},
+        {"line paid at 50 % of 5 hours",
+         "SELECT COUNT(*) FROM NM_DDHOD WHERE POR_CENT = 50 AND "
+         "INT_DIUR = 5",
+         1},
+        {"line at a fractional percentage", "SELECT COUNT(*) FROM NM_DDHOD WHERE POR_CENT = 37.5",
+         1},
+        {"line at 0 %", "SELECT COUNT(*) FROM NM_DDHOD WHERE POR_CENT = 0", 1},
         {"line without intensities",
          "SELECT COUNT(*) FROM NM_DDHOD WHERE INT_DIUR IS NULL AND INT_NOCT IS NULL", 1},
+        {"line with one intensity null beside a set one",
+         "SELECT COUNT(*) FROM NM_DDHOD WHERE INT_DIUR IS NULL AND INT_NOCT = 2", 1},
+        {"Sunday line", "SELECT COUNT(*) FROM NM_DDHOD WHERE DIA_SEMA = '7'", 1},
+        {"weekday code that is none", "SELECT COUNT(*) FROM NM_DDHOD WHERE DIA_SEMA = '8'", 1},
+        {"line wholly before its contract",
+         "SELECT COUNT(*) FROM NM_DDHOD D, NM_CONTR C WHERE C.COD_EMPR = D.COD_EMPR AND "
+         "C.COD_EMPL = D.COD_EMPL AND C.NRO_CONT = D.NRO_CONT AND D.FEC_FINA < C.FEC_INGR",
+         1},
+        {"earlier novelties of a teacher's concept",
+         "SELECT COUNT(*) FROM NM_NOVED WHERE sec_conc = 3 AND obs_erva LIKE 'Docentes - %'", 1},
+        {"another process's novelty whose observation holds a subject code",
+         "SELECT COUNT(*) FROM NM_NOVED WHERE obs_erva = 'AJUSTE MAT06 RETROACTIVO'", 10},
+        {"subsidy novelty no longer pending",
+         "SELECT COUNT(*) FROM NM_NOVED WHERE cod_conc = 40 AND est_nove <> 'D'", 10},
+        {"second company without payroll parameters",
+         "SELECT COUNT(*) FROM NM_DHODO H WHERE H.COD_EMPR = 2 AND NOT EXISTS (SELECT 1 FROM "
+         "NM_PARCO P WHERE P.COD_EMPR = 2)",
+         1},
         {"teacher without employee row",
          "SELECT COUNT(DISTINCT H.COD_EMPL) FROM NM_DHODO H WHERE NOT EXISTS (SELECT 1 FROM "
          "BI_EMPLE E "
@@ -101,16 +110,16 @@ TEST_P(DemoCompanyTest, HoldsTheSituationsTheProcessMustMeet) {
         {"assignment with a timetable of more than 8 or no lines",
          "SELECT COUNT(*) FROM NM_DHODO H WHERE (SELECT COUNT(*) FROM NM_DDHOD D WHERE D.COD_EMPR "
          "= H.COD_EMPR "
-         "AND D.COD_EMPL = H.COD_EMPL AND D.NRO_CONT = H.NRO_CONT) NOT BETWEEN 1 AND 8",
+         "AND D.COD_EMPL = H.COD_EMPL AND D.NRO_CONT = H.NRO_CONT) NOT BETWEEN 1 AND 11",
          0},
         {"line the process would not read", "SELECT COUNT(*) FROM NM_DDHOD WHERE COD_FRAN <> 'A'",
-         0},
+         1},
         {"assignment whose contract and group the process cannot find",
          "SELECT COUNT(*) FROM NM_DHODO H WHERE NOT EXISTS (SELECT 1 FROM NM_CONTR C, NM_GPROT G "
          "WHERE "
          "C.COD_EMPR = G.COD_EMPR AND C.COD_GPRO = G.COD_GPRO AND C.COD_EMPR = H.COD_EMPR AND "
          "C.COD_EMPL = H.COD_EMPL AND C.NRO_CONT = H.NRO_CONT)",
-         0},
+         1},
         {"transport subsidy concept",
          "SELECT COUNT(*) FROM NM_PARCO WHERE COD_EMPR = 1 AND COD_TRAN = 40", 1},
         {"program master row", "SELECT COUNT(*) FROM GN_PROGR WHERE COD_PROG = 'VNmDphdn'", 1},
@@ -126,11 +135,13 @@ TEST_P(DemoCompanyTest, HoldsTheSituationsTheProcessMustMeet) {
 
     // Situations about dates, read through the dialect.
     int midMonthStarts = 0;
-    for (const QVariantList& row : rows(QStringLiteral("SELECT FEC_INGR FROM NM_CONTR")))
+    for (const QVariantList& row :
+         rows(QStringLiteral("SELECT FEC_INGR FROM NM_CONTR WHERE COD_EMPR = 1")))
         midMonthStarts += toDate(row[0]).day() != 1 ? 1 : 0;
     EXPECT_EQ(midMonthStarts, 1);
     int endsBeforeTheYear = 0;
-    for (const QVariantList& row : rows(QStringLiteral("SELECT FEC_VENC FROM NM_DHODO")))
+    for (const QVariantList& row :
+         rows(QStringLiteral("SELECT FEC_VENC FROM NM_DHODO WHERE COD_EMPR = 1")))
         endsBeforeTheYear += toDate(row[0]) < QDate(kYear, 11, 30) ? 1 : 0;
     EXPECT_EQ(endsBeforeTheYear, 1);
 }
@@ -182,20 +193,37 @@ TEST_P(DemoCompanyTest, LineSituationsHoldInEveryMonthOfTheSchoolYear) {
 
 TEST_P(DemoCompanyTest, SummaryCountsWhatWasWritten) {
     EXPECT_EQ(m_summary.teachers, 40);
-    EXPECT_EQ(m_summary.teachers,
-              count(QStringLiteral("SELECT COUNT(DISTINCT COD_EMPL) FROM NM_DHODO")));
+    EXPECT_EQ(
+        m_summary.teachers,
+        count(QStringLiteral("SELECT COUNT(DISTINCT COD_EMPL) FROM NM_DHODO WHERE COD_EMPR = 1")));
+    EXPECT_EQ(m_summary.withoutContract, 1);
     const std::pair<const char*, int> tables[] = {
-        {"NM_DHODO", m_summary.contracts},      {"NM_CONTR", m_summary.contracts},
-        {"BI_EMPLE", m_summary.employees},      {"NM_DDHOD", m_summary.timetableLines},
-        {"NM_DCADO", m_summary.categories},     {"NM_GPROT", m_summary.processGroups},
-        {"GN_CALEN", m_summary.calendarDays},   {"NM_SEMHN", m_summary.payrollWeeks},
-        {"NM_PERIO", m_summary.payrollPeriods}, {"GN_PAISE", m_summary.countries},
-        {"GN_DIVIP", m_summary.divisions},
+        {"NM_DHODO", m_summary.contracts},
+        {"NM_CONTR", m_summary.contracts - m_summary.withoutContract},
+        {"BI_EMPLE", m_summary.employees},
+        {"NM_DDHOD", m_summary.timetableLines - m_summary.secondCompanyLines},
+        {"NM_DCADO", m_summary.categories},
+        {"NM_GPROT", m_summary.processGroups},
+        {"GN_CALEN", m_summary.calendarDays},
+        {"NM_SEMHN", m_summary.payrollWeeks},
+        {"NM_PERIO", m_summary.payrollPeriods},
+        {"NM_NOVED", m_summary.novelties},
     };
     for (const auto& [table, expected] : tables) {
         SCOPED_TRACE(table);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table) +
+                        QStringLiteral(" WHERE COD_EMPR = 1")),
+                  expected);
+    }
+    for (const auto& [table, expected] :
+         {std::pair{"GN_PAISE", m_summary.countries}, std::pair{"GN_DIVIP", m_summary.divisions}}) {
+        SCOPED_TRACE(table);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)), expected);
     }
+    EXPECT_EQ(m_summary.secondCompanyTeachers,
+              count(QStringLiteral("SELECT COUNT(*) FROM NM_DHODO WHERE COD_EMPR = 2")));
+    EXPECT_EQ(m_summary.secondCompanyLines,
+              count(QStringLiteral("SELECT COUNT(*) FROM NM_DDHOD WHERE COD_EMPR = 2")));
     EXPECT_EQ(m_summary.calendarDays, 2 * (365 + 365));
     EXPECT_EQ(m_summary.payrollPeriods, 24);
 }

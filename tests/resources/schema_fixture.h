@@ -4,6 +4,10 @@
 #include "tests/support/db_context.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
 
 namespace varnel::test {
 
@@ -26,6 +30,23 @@ protected:
     }
 
     virtual void prepare() {}
+
+    // Every row of a query with bound values.
+    QList<QVariantList> rows(const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery q(m_db);
+        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        QList<QVariantList> out;
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row.append(q.value(i));
+            out.append(row);
+        }
+        return out;
+    }
 
     QSqlDatabase m_db;
     int m_tables = 0;

@@ -1,9 +1,9 @@
 #include "host/framework/date_button.h"
 #include "host/core/scripted_messages.h"
 
+#include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

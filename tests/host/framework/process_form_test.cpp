@@ -19,6 +19,8 @@ using varnel::test::DemoFormTest;
 class ProcessFormOnDemo : public DemoFormTest {
 protected:
     void addSecondCompany() {
+        // The demo has a company 2 of its own; this one stands in its place.
+        ctx().exec(QStringLiteral("DELETE FROM GN_EMPRE WHERE COD_EMPR = 2"));
         ctx().exec(QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR) "
                                   "VALUES (2, 'COLEGIO SEGUNDO', '800', 170)"));
     }

@@ -1,8 +1,8 @@
 #include "host/framework/qbe_criteria.h"
 
+#include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
 
 #include <gtest/gtest.h>
 

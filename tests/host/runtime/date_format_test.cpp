@@ -1,4 +1,4 @@
-#include "host/runtime/format_settings.h"
+#include "host/runtime/date_text.h"
 
 #include "tests/support/test_settings.h"
 

@@ -35,21 +35,44 @@ void PrintTo(const ContextCase& c, std::ostream* os) {
     *os << '"' << c.context << '"';
 }
 
-class WithContext : public ::testing::TestWithParam<ContextCase> {};
+class AddContext : public ::testing::TestWithParam<ContextCase> {};
 
-TEST_P(WithContext, JoinsContextAndMessage) {
-    const DatabaseError e(QStringLiteral("tabla no existe"));
-    const Exception c = e.withContext(QString::fromUtf8(GetParam().context));
-    EXPECT_EQ(c.message(), QString::fromUtf8(GetParam().expected));
-    EXPECT_STREQ(c.what(), GetParam().expected);
-    EXPECT_EQ(c.kind(), ErrorKind::Database);
-    EXPECT_EQ(e.message(), QStringLiteral("tabla no existe")); // the original is unchanged
+TEST_P(AddContext, JoinsContextAndMessage) {
+    DatabaseError e(QStringLiteral("tabla no existe"));
+    e.addContext(QString::fromUtf8(GetParam().context));
+    EXPECT_EQ(e.message(), QString::fromUtf8(GetParam().expected));
+    EXPECT_STREQ(e.what(), GetParam().expected);
+    EXPECT_EQ(e.kind(), ErrorKind::Database);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WithContext,
+    Cases, AddContext,
     ::testing::Values(ContextCase{"Leyendo novedades", "Leyendo novedades: tabla no existe"},
                       ContextCase{"Leyendo novedades:", "Leyendo novedades: tabla no existe"},
                       ContextCase{"Leyendo novedades ", "Leyendo novedades tabla no existe"},
                       ContextCase{"Leyendo\n", "Leyendo\ntabla no existe"},
                       ContextCase{"", "tabla no existe"}));
+
+// Regression: context added by a layer that rethrows turned a DatabaseError into a plain Exception.
+TEST(Exception, RethrownWithContextKeepsItsClass) {
+    const auto layers = [] {
+        try {
+            try {
+                throw DatabaseError(QStringLiteral("tabla no existe"));
+            } catch (Exception& e) {
+                e.addContext(QStringLiteral("columna 'A': "));
+                throw;
+            }
+        } catch (Exception& e) {
+            e.addContext(QStringLiteral("NM_NOVED: "));
+            throw;
+        }
+    };
+    try {
+        layers();
+        FAIL() << "nothing thrown";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("NM_NOVED: columna 'A': tabla no existe"));
+        EXPECT_EQ(e.kind(), ErrorKind::Database);
+    }
+}

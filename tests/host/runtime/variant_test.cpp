@@ -1,5 +1,5 @@
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/format_settings.h"
 #include "host/runtime/variant.h"
 
 #include <gtest/gtest.h>
@@ -377,4 +377,67 @@ TEST_F(VariantTest, CopiesAreIndependent) {
     a = Variant(2);
     EXPECT_EQ(b.toString(), QStringLiteral("uno"));
     EXPECT_EQ(a.toInt(), 2);
+}
+
+// ---- try-forms
+
+namespace {
+
+// Whether the throwing form and the try-form agree: the same value, or a throw against nothing.
+template <typename T>
+void expectAgree(const char* name, const Variant& v, T (Variant::*to)() const,
+                 std::optional<T> (Variant::*tryTo)() const) {
+    SCOPED_TRACE(name);
+    const std::optional<T> tried = (v.*tryTo)();
+    try {
+        const T value = (v.*to)();
+        ASSERT_TRUE(tried.has_value()) << "the try-form gave nothing where the conversion works";
+        if constexpr (std::is_floating_point_v<T>) {
+            if (std::isnan(value)) {
+                EXPECT_TRUE(std::isnan(*tried));
+                return;
+            }
+        }
+        EXPECT_EQ(*tried, value);
+    } catch (const ConversionError&) {
+        EXPECT_FALSE(tried.has_value()) << "the try-form gave a value where the conversion throws";
+    }
+}
+
+} // namespace
+
+TEST_F(VariantTest, TryFormsGiveNothingExactlyWhereTheConversionThrows) {
+    const struct {
+        const char* name;
+        Variant value;
+    } cases[] = {
+        {"empty", Variant()},
+        {"null", Variant::null()},
+        {"integer", Variant(int32_t(-42))},
+        {"big unsigned", Variant(std::numeric_limits<uint64_t>::max())},
+        {"double", Variant(2.5)},
+        {"huge double", Variant(1e300)},
+        {"nan", Variant(std::numeric_limits<double>::quiet_NaN())},
+        {"currency", Variant::fromCurrency(12.3456)},
+        {"date", Variant::fromDate(encodeDateTime(2024, 2, 29, 6, 0, 0, 0))},
+        {"boolean", Variant(true)},
+        {"number text", Variant("1,5")},
+        {"point text in es_CO", Variant("1.5")},
+        {"integer text", Variant("70000")},
+        {"date text", Variant("29/02/2024 06:00:00")},
+        {"true text", Variant("True")},
+        {"word", Variant("abc")},
+        {"blank text", Variant("  ")},
+        {"array", Variant(std::vector<Variant>{Variant(1)})},
+    };
+    for (const auto& c : cases) {
+        expectAgree(c.name, c.value, &Variant::toInt64, &Variant::tryToInt64);
+        expectAgree(c.name, c.value, &Variant::toInt, &Variant::tryToInt);
+        expectAgree(c.name, c.value, &Variant::toInt16, &Variant::tryToInt16);
+        expectAgree(c.name, c.value, &Variant::toDouble, &Variant::tryToDouble);
+        expectAgree(c.name, c.value, &Variant::toExtended, &Variant::tryToExtended);
+        expectAgree(c.name, c.value, &Variant::toCurrency, &Variant::tryToCurrency);
+        expectAgree(c.name, c.value, &Variant::toDateTime, &Variant::tryToDateTime);
+        expectAgree(c.name, c.value, &Variant::toBool, &Variant::tryToBool);
+    }
 }

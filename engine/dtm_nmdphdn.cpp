@@ -1,0 +1,237 @@
+#include "engine/dtm_nmdphdn.h"
+
+#include "engine/module_datasets.h"
+
+#include "gnlibre/requery.h"
+#include "host/core/application.h"
+#include "host/data/client_dataset.h"
+#include "host/data/local_dataset.h"
+#include "host/data/provider_registry.h"
+#include "host/data/remote_connection.h"
+#include "host/data/sql_dialect.h"
+#include "host/runtime/exception.h"
+#include "host/runtime/text.h"
+
+#include <utility>
+
+namespace varnel {
+
+using namespace DNmDphdn;
+
+namespace {
+
+TDtmNmDphdn* gInstance = nullptr;
+
+// The teacher list takes the company from the application's tag at every open, so a change of
+// company can never show another company's teachers under this one's code.
+class CompanyTeacherList : public SClientDataSet {
+public:
+    using SClientDataSet::SClientDataSet;
+
+protected:
+    DataPacket fetchPacket() override {
+        params()
+            .paramByName(QStringLiteral("PSM_COD_EMPR"))
+            .setAsSmallInt(application().companyCode());
+        return SClientDataSet::fetchPacket();
+    }
+};
+
+void declareFields(Dataset& dataset, const QList<FieldDecl>& fields) {
+    for (const FieldDecl& f : fields) {
+        const QString name = QString::fromLatin1(f.name);
+        Field& field = f.flags & kCalculated ? dataset.addCalculatedField(name, f.type, f.size)
+                                             : dataset.addField(name, f.type, f.size);
+        if (f.label)
+            field.setDisplayLabel(QString::fromUtf8(f.label));
+        field.setFixedChar(f.flags & kFixed);
+        field.setRequired(f.flags & kRequired);
+        field.setCurrency(f.flags & kCurrency);
+    }
+}
+
+Dataset* buildDataset(const DatasetDecl& d, QObject* owner) {
+    const QString name = QString::fromLatin1(d.name);
+    if (d.kind == DatasetKind::Local) {
+        auto* local = new LocalDataset(owner);
+        local->setObjectName(name);
+        declareFields(*local, d.fields);
+        local->createDataSet();
+        return local;
+    }
+    SClientDataSet* cds = name == QLatin1String("QryNmDhodo") ? new CompanyTeacherList(owner)
+                                                              : new SClientDataSet(owner);
+    cds->setObjectName(name);
+    cds->params().setOwnerName(name);
+    if (d.provider)
+        cds->setProviderName(QString::fromLatin1(d.provider));
+    if (d.statement)
+        cds->setCommandText(QString::fromUtf8(d.statement));
+    // Declared after the text: the names it derived take their declared types here, and a
+    // dataset that sends no text still carries its parameters.
+    for (const ParamDecl& p : d.params) {
+        Param& param = cds->params().add(QString::fromLatin1(p.name), p.type);
+        param.setDataType(p.type);
+    }
+    cds->setAuditFields(d.auditFields);
+    declareFields(*cds, d.fields);
+    return cds;
+}
+
+} // namespace
+
+TDtmNmDphdn::TDtmNmDphdn(QObject* owner)
+    : QObject(owner) {
+    // Every unit reaches the module through the one instance; a second one would split it.
+    if (gInstance)
+        throw Exception(QStringLiteral("DtmNmDphdn ya existe"), ErrorKind::InvalidOperation);
+    setObjectName(QStringLiteral("DtmNmDphdn"));
+    for (const DatasetDecl& d : moduleDatasets())
+        m_datasets.append(buildDataset(d, this));
+    static constexpr std::pair<SClientDataSet * TDtmNmDphdn::*, const char*> kClients[] = {
+        {&TDtmNmDphdn::QryNmDhodo, "QryNmDhodo"},
+        {&TDtmNmDphdn::QryBiEmple, "QryBiEmple"},
+        {&TDtmNmDphdn::QryNmDdhod, "QryNmDdhod"},
+        {&TDtmNmDphdn::QryInsNmNoved, "QryInsNmNoved"},
+        {&TDtmNmDphdn::QryNmNoved, "QryNmNoved"},
+        {&TDtmNmDphdn::QrySecConcNoved, "QrySecConcNoved"},
+        {&TDtmNmDphdn::QryNmDcado, "QryNmDcado"},
+        {&TDtmNmDphdn::QryNmSemhn, "QryNmSemhn"},
+        {&TDtmNmDphdn::QryNmContr, "QryNmContr"},
+        {&TDtmNmDphdn::QryGnCalen, "QryGnCalen"},
+        {&TDtmNmDphdn::QryDelNmNoved, "QryDelNmNoved"},
+        {&TDtmNmDphdn::QryNmPerio, "QryNmPerio"},
+        {&TDtmNmDphdn::QryNmParco, "QryNmParco"},
+        {&TDtmNmDphdn::QryActNmNoved, "QryActNmNoved"},
+    };
+    for (const auto& [member, name] : kClients)
+        this->*member =
+            findChild<SClientDataSet*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    CdsSubTran = findChild<LocalDataset*>(QStringLiteral("CdsSubTran"), Qt::FindDirectChildrenOnly);
+
+    QryNmDhodo->setAfterOpen([this](Dataset& d) { QryNmDhodoAfterOpen(d); });
+    QryNmDhodo->setAfterClose([this](Dataset& d) { QryNmDhodoAfterClose(d); });
+    QryNmDhodo->setOnCalcFields([this](Dataset& d) { QryNmDhodoCalcFields(d); });
+
+    for (const ProviderDef& def : moduleProviders())
+        ProviderRegistry::instance().add(def);
+    gInstance = this;
+}
+
+TDtmNmDphdn::~TDtmNmDphdn() {
+    for (const ProviderDef& def : moduleProviders())
+        ProviderRegistry::instance().remove(def.name);
+    // The handlers reach the form's inputs, which may be gone by now.
+    QryNmDhodo->setAfterClose({});
+    m_inputs = nullptr;
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+TDtmNmDphdn* TDtmNmDphdn::instance() {
+    return gInstance;
+}
+
+void TDtmNmDphdn::setConnection(RemoteConnection* connection) {
+    m_connection = connection;
+    for (Dataset* d : m_datasets)
+        if (auto* cds = qobject_cast<SClientDataSet*>(d))
+            cds->setRemoteServer(connection);
+}
+
+ProcessInputs& TDtmNmDphdn::requireInputs() const {
+    if (!m_inputs)
+        throw Exception(QStringLiteral("DtmNmDphdn no tiene el formulario del proceso"),
+                        ErrorKind::InvalidOperation);
+    return *m_inputs;
+}
+
+void TDtmNmDphdn::sendStatement(const QString& text, std::vector<Variant> values) {
+    if (!m_connection)
+        throw Exception(QStringLiteral("DtmNmDphdn no tiene conexión con el servidor de datos"),
+                        ErrorKind::InvalidOperation);
+    values.insert(values.begin(), Variant(text));
+    Variant data(std::move(values));
+    Variant ownerData;
+    QString errorText;
+    if (m_connection->EjecutarSql(data, ownerData, errorText) > 0)
+        throw Exception(errorText);
+}
+
+void TDtmNmDphdn::Secuencial(int16_t pSmCodConc) {
+    const int16_t company = application().companyCode();
+    const double employee = QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat();
+    const QString contract = QryNmDhodo->fieldByName(QStringLiteral("NRO_CONT")).asString();
+    QrySecConcNoved->close();
+    QrySecConcNoved->paramByName(QStringLiteral("pcodempr")).setAsSmallInt(company);
+    QrySecConcNoved->paramByName(QStringLiteral("pcodempl")).setAsFloat(employee);
+    QrySecConcNoved->paramByName(QStringLiteral("pnrocont")).setAsString(contract);
+    QrySecConcNoved->paramByName(QStringLiteral("pcodconc")).setAsSmallInt(pSmCodConc);
+    QrySecConcNoved->open();
+    const int32_t highest = QrySecConcNoved->fieldByName(QStringLiteral("secuen")).asInteger();
+    // sec_conc is 16 bits: past 32767 the next number would wrap to a negative one.
+    if (highest >= 32767)
+        throw Exception(QStringLiteral("No quedan números de secuencia para el empleado %1, "
+                                       "contrato %2, concepto %3: el mayor en uso es %4")
+                            .arg(QString::number(employee, 'f', 0), trimRight(contract))
+                            .arg(pSmCodConc)
+                            .arg(highest));
+    gSmSecConc = static_cast<int16_t>(highest + 1);
+}
+
+void TDtmNmDphdn::QryNmDhodoAfterOpen(Dataset& DataSet) {
+    if (m_inputs)
+        m_inputs->setRecordCountCaption(QStringLiteral("Selección de Docentes (") +
+                                        QString::number(DataSet.recordCount()) +
+                                        QStringLiteral(" Reg.)"));
+}
+
+void TDtmNmDphdn::QryNmDhodoAfterClose(Dataset&) {
+    if (m_inputs)
+        m_inputs->setRecordCountCaption(QStringLiteral("Selección de Docentes (0 Reg.)"));
+}
+
+void TDtmNmDphdn::QryNmDhodoCalcFields(Dataset& DataSet) {
+    const Field& employee = DataSet.fieldByName(QStringLiteral("COD_EMPL"));
+    if (employee.isNull())
+        return;
+    GnRequery::ReConsultar(*QryBiEmple, {Variant(application().companyCode()), employee.value()});
+    if (QryBiEmple->isEmpty())
+        return;
+    DataSet.fieldByName(QStringLiteral("DtfNmbEmpleado"))
+        .setAsString(QryBiEmple->fieldByName(QStringLiteral("nom_empl")).asString());
+    DataSet.fieldByName(QStringLiteral("DtfApeEmpleado"))
+        .setAsString(QryBiEmple->fieldByName(QStringLiteral("ape_empl")).asString());
+}
+
+QStringList TDtmNmDphdn::hourDeletionLines(const QString& driver) {
+    const QString cat = SqlDialect::forDriver(driver).concatOperator();
+    // The observation is this process's own text for the line's subject, not any text that
+    // contains the code. The novelty's own key columns stand outside the subquery as well, so
+    // that the database reaches the teacher's rows by the key's index.
+    return {
+        QStringLiteral("DELETE FROM NM_NOVED"),
+        QStringLiteral("WHERE EXISTS (SELECT DISTINCT D.COD_EMPL, D.COD_ASIG, D.COD_COGN,"),
+        QStringLiteral("  NM_NOVED.CAN_NOVE, NM_NOVED.VAL_CUOT"),
+        QStringLiteral("  FROM NM_DDHOD D"),
+        QStringLiteral("  WHERE (D.COD_EMPR = NM_NOVED.COD_EMPR) AND"),
+        QStringLiteral("  (D.COD_EMPL = NM_NOVED.COD_EMPL) AND"),
+        QStringLiteral("  (D.NRO_CONT = NM_NOVED.NRO_CONT) AND"),
+        QStringLiteral("  (D.COD_COGN = NM_NOVED.COD_CONC) AND"),
+        QStringLiteral("  (NM_NOVED.FEC_PAGO = :PDT_FEC_PROC) AND"),
+        QStringLiteral(
+            "  (RTRIM (UPPER (NM_NOVED.OBS_ERVA)) = RTRIM (UPPER ('%1' %2 D.COD_ASIG))) AND")
+            .arg(kHourObservationPrefix, cat),
+        QStringLiteral("  (D.COD_EMPR = :PSM_COD_EMPR) AND"),
+        QStringLiteral("  (D.COD_EMPL = :PFL_COD_EMPL) AND"),
+        QStringLiteral("  (D.NRO_CONT = :PST_NRO_CONT) AND"),
+        QStringLiteral("  (D.FEC_INIC <= :PDT_FEC_PROC) AND"),
+        QStringLiteral("  (D.FEC_FINA >= :PDT_FEC_INIC))"),
+        QStringLiteral("AND (NM_NOVED.COD_EMPR = :PSM_COD_EMPR)"),
+        QStringLiteral("AND (NM_NOVED.COD_EMPL = :PFL_COD_EMPL)"),
+        QStringLiteral("AND (NM_NOVED.NRO_CONT = :PST_NRO_CONT)"),
+        QStringLiteral("AND (NM_NOVED.FEC_PAGO = :PDT_FEC_PROC)"),
+    };
+}
+
+} // namespace varnel

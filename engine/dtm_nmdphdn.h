@@ -1,0 +1,116 @@
+#pragma once
+
+#include "engine/pdf_export_settings.h"
+#include "engine/process_inputs.h"
+
+#include "host/data/remote_connection.h"
+#include "host/runtime/date_time.h"
+#include "host/runtime/variant.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+namespace varnel {
+
+class Dataset;
+class LocalDataset;
+class RemoteConnection;
+class SClientDataSet;
+
+// The process data module: every statement the process runs against the payroll database, as
+// datasets of the form's connection, and the engine that turns one teacher's timetable into
+// novelties. One instance lives while the module is loaded; it publishes its providers to the
+// data server's registry for that time.
+// Everything it sends goes through the connection it is given, so a caller's unit of work
+// covers it. Failures raise varnel::Exception with the database's or the server's text.
+class TDtmNmDphdn : public QObject {
+    Q_OBJECT
+public:
+    // Throws InvalidOperation when an instance exists already.
+    explicit TDtmNmDphdn(QObject* owner = nullptr);
+    ~TDtmNmDphdn() override;
+
+    // The live instance, or null before the load and after the unload.
+    static TDtmNmDphdn* instance();
+
+    // DCOMCnction of the process form: every client dataset is attached to it.
+    void setConnection(RemoteConnection* connection);
+    RemoteConnection* connection() const { return m_connection; }
+    // The process form's inputs, read at the moment they are needed.
+    void setInputs(ProcessInputs* inputs) { m_inputs = inputs; }
+    ProcessInputs* inputs() const { return m_inputs; }
+
+    // The datasets in declaration order.
+    QList<Dataset*> datasets() const { return m_datasets; }
+
+    // ---- datasets ----
+    SClientDataSet* QryNmDhodo;
+    SClientDataSet* QryBiEmple;
+    SClientDataSet* QryNmDdhod;
+    SClientDataSet* QryInsNmNoved;
+    SClientDataSet* QryNmNoved;
+    SClientDataSet* QrySecConcNoved;
+    SClientDataSet* QryNmDcado;
+    SClientDataSet* QryNmSemhn;
+    SClientDataSet* QryNmContr;
+    SClientDataSet* QryGnCalen;
+    SClientDataSet* QryDelNmNoved;
+    SClientDataSet* QryNmPerio;
+    SClientDataSet* QryNmParco;
+    LocalDataset* CdsSubTran;
+    SClientDataSet* QryActNmNoved;
+    PdfExportSettings frxPDFExport1;
+
+    // ---- fields ----
+    QString gStDriver;      // the connection's driver name, copied from the host
+    QString gStCodUsua;     // the user running the process; written into act_usua
+    int16_t gSmSecConc = 0; // the sequence number Secuencial found for the next novelty
+
+    // ---- the engine ----
+    // The hour novelties of the teacher QryNmDhodo stands on, for the payment date of the
+    // inputs. Needs QryNmContr open on the teacher's contract and, with the week validation,
+    // QryNmSemhn open on the process month. Raises on the first failure; what was written
+    // before it stays.
+    void NovedadDocente();
+    // One more than the highest sec_conc of the teacher's contract under the concept, into
+    // gSmSecConc. Throws Exception when 32767 is in use already.
+    void Secuencial(int16_t pSmCodConc);
+
+    // Transport subsidy: the deletion of the teacher's earlier pending subsidy novelties (run
+    // before NovedadDocente), the days of the line QryNmDdhod stands on (run by
+    // NovedadDocente), and the writing of the teacher's subsidy novelty from the days
+    // collected (run after it), which empties CdsSubTran.
+    void BorrarSubsidioTransporte();
+    void RegistrarDiasSubsidio();
+    void GrabarSubsidioTransporte();
+
+    // Teacher list handlers.
+    void QryNmDhodoAfterOpen(Dataset& DataSet);
+    void QryNmDhodoAfterClose(Dataset& DataSet);
+    void QryNmDhodoCalcFields(Dataset& DataSet);
+
+    // The text of the hour-novelty deletion for a driver; its distinct parameters in order of
+    // first occurrence are the payment date, company, employee, contract and first day of the
+    // month.
+    static QStringList hourDeletionLines(const QString& driver);
+
+private:
+    ProcessInputs& requireInputs() const;
+    // EjecutarSql with the text and its values; a failure raises the server's text.
+    void sendStatement(const QString& text, std::vector<Variant> values);
+    void loadWorkingDays();
+    bool isWorkingDay(TDateTime day) const;
+
+    QPointer<RemoteConnection> m_connection;
+    ProcessInputs* m_inputs = nullptr;
+    QList<Dataset*> m_datasets;
+    std::unordered_set<double> m_workingDays; // FEC_CALE of the rows of QryGnCalen
+};
+
+} // namespace varnel

@@ -1,0 +1,142 @@
+#include "host/report/prepared_report.h"
+
+#include "host/runtime/exception.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace varnel::report {
+
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+
+// Device units per millimetre of the device the document was laid out on.
+double unitsPerMillimetre(const QTextDocument& document) {
+    const QPaintDevice* device = document.documentLayout()->paintDevice();
+    return (device ? device->logicalDpiY() : 96) / kMillimetresPerInch;
+}
+
+void paintItem(QPainter& painter, const PreparedItem& item) {
+    switch (item.kind) {
+    case PreparedItem::Kind::Fill:
+        painter.fillRect(item.rect, item.color);
+        return;
+    case PreparedItem::Kind::Picture:
+        painter.save();
+        painter.setClipRect(item.rect);
+        painter.drawImage(item.imageRect, item.image);
+        painter.restore();
+        return;
+    case PreparedItem::Kind::Text: {
+        if (!item.document || item.docTo <= item.docFrom)
+            return;
+        const double k = unitsPerMillimetre(*item.document);
+        painter.save();
+        painter.setClipRect(item.rect);
+        painter.translate(item.rect.left() + item.gapX,
+                          item.rect.top() + item.textOffset - item.docFrom);
+        painter.scale(1 / k, 1 / k);
+        // Slightly inside the part, so the lines just outside a page cut, which only touch
+        // it, are not drawn at all (a clip would hide them from the eye, not from the text).
+        const double inset = 0.05 * k;
+        const QRectF shown(0, item.docFrom * k + inset, item.document->textWidth(),
+                           (item.docTo - item.docFrom) * k - 2 * inset);
+        item.document->drawContents(&painter, shown);
+        painter.restore();
+        return;
+    }
+    }
+}
+
+} // namespace
+
+QString PreparedItem::text() const {
+    if (kind != Kind::Text || !document)
+        return {};
+    // The lines whose middle lies in the part shown.
+    const double k = unitsPerMillimetre(*document);
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const double blockTop = layout->position().y();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const double middle = (blockTop + line.y() + line.height() / 2) / k;
+            if (middle >= docFrom && middle < docTo)
+                lines << block.text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+    }
+    return lines.join(u'\n');
+}
+
+PreparedReport::PreparedReport(QString title, QSizeF pageSize,
+                               std::shared_ptr<QPaintDevice> measure)
+    : m_title(std::move(title))
+    , m_pageSize(pageSize)
+    , m_measure(std::move(measure)) {}
+
+PreparedReport::~PreparedReport() {
+    // The documents refer to the measuring device; they go first.
+    m_pages.clear();
+}
+
+PreparedReport::PreparedReport(PreparedReport&&) noexcept = default;
+PreparedReport& PreparedReport::operator=(PreparedReport&&) noexcept = default;
+
+void PreparedReport::print(QPagedPaintDevice& device) const {
+    const QPageLayout layout(QPageSize(m_pageSize, QPageSize::Millimeter),
+                             m_pageSize.width() > m_pageSize.height() ? QPageLayout::Landscape
+                                                                      : QPageLayout::Portrait,
+                             QMarginsF(), QPageLayout::Millimeter);
+    device.setPageLayout(layout);
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw Exception(QStringLiteral("No se pudo imprimir el reporte %1").arg(m_title),
+                        ErrorKind::Io);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double scale = device.logicalDpiX() / kMillimetresPerInch;
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        if (i > 0 && !device.newPage()) {
+            painter.end();
+            throw Exception(QStringLiteral("No se pudo pasar a la página %1 del reporte %2")
+                                .arg(i + 1)
+                                .arg(m_title),
+                            ErrorKind::Io);
+        }
+        painter.save();
+        painter.scale(scale, scale);
+        for (const PreparedItem& item : m_pages[i].items)
+            paintItem(painter, item);
+        painter.restore();
+    }
+    painter.end();
+}
+
+void PreparedReport::writePdf(const QString& path) const {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(QStringLiteral("No se pudo escribir el archivo PDF '%1': %2")
+                            .arg(path, file.errorString()),
+                        ErrorKind::Io);
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(m_title);
+        writer.setCreator(QStringLiteral("Varnel"));
+        print(writer);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("No se pudo escribir el archivo PDF '%1': %2")
+                            .arg(path, file.errorString()),
+                        ErrorKind::Io);
+}
+
+} // namespace varnel::report

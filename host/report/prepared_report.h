@@ -1,0 +1,72 @@
+#pragma once
+
+#include "report_export.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPaintDevice;
+class QTextDocument;
+
+namespace varnel::report {
+
+// What a prepared page shows, in millimetres from the paper's top left corner.
+struct VARNEL_REPORT_EXPORT PreparedItem {
+    enum class Kind { Fill, Text, Picture };
+    Kind kind = Kind::Fill;
+    QString element; // the layout element's name
+    QRectF rect;     // the element's area; drawing is clipped to it
+    QColor color;    // Fill
+    // Text: the part [docFrom, docTo) of the laid-out document (millimetres within it), drawn
+    // from rect.left() + gapX and rect.top() + textOffset.
+    std::shared_ptr<QTextDocument> document;
+    double docFrom = 0;
+    double docTo = 0;
+    double textOffset = 0;
+    double gapX = 0;
+    QRectF imageRect; // Picture: where the image lands
+    QImage image;
+
+    // The plain text of the part shown (Text items).
+    QString text() const;
+};
+
+struct PreparedPage {
+    std::vector<PreparedItem> items;
+};
+
+// The pages of a report, ready to paint on any paged device (a PDF writer, a printer).
+class VARNEL_REPORT_EXPORT PreparedReport {
+public:
+    PreparedReport(QString title, QSizeF pageSize, std::shared_ptr<QPaintDevice> measure);
+    ~PreparedReport();
+    PreparedReport(PreparedReport&&) noexcept;
+    PreparedReport& operator=(PreparedReport&&) noexcept;
+
+    const QString& title() const { return m_title; }
+    QSizeF pageSize() const { return m_pageSize; } // millimetres
+    int pageCount() const { return static_cast<int>(m_pages.size()); }
+    const PreparedPage& page(int index) const { return m_pages.at(static_cast<size_t>(index)); }
+    std::vector<PreparedPage>& pages() { return m_pages; }
+
+    // Sets the device's page to the report's size without margins and paints every page.
+    // Throws Exception when the device cannot be painted on.
+    void print(QPagedPaintDevice& device) const;
+    // Throws Exception(Io) when the file cannot be written.
+    void writePdf(const QString& path) const;
+
+private:
+    QString m_title;
+    QSizeF m_pageSize;
+    std::shared_ptr<QPaintDevice> m_measure; // the documents are laid out on it
+    std::vector<PreparedPage> m_pages;
+};
+
+} // namespace varnel::report

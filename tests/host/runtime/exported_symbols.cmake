@@ -1,0 +1,22 @@
+# Fails when the runtime library exports a symbol that is not its own interface: Qt's and the
+# standard library's inline code, or helpers, leak out once symbols are no longer hidden.
+execute_process(COMMAND nm -D --defined-only -C "${LIB}" OUTPUT_VARIABLE symbols
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(foreign "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
+  if(name STREQUAL "")
+    continue()
+  endif()
+  if(NOT name MATCHES "^(varnel::|Sys[A-Z]|typeinfo for |typeinfo name for |vtable for )")
+    list(APPEND foreign "${name}")
+  endif()
+endforeach()
+if(foreign)
+  list(JOIN foreign "\n  " text)
+  message(FATAL_ERROR "exported beyond the interface:\n  ${text}")
+endif()
