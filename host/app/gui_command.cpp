@@ -8,6 +8,7 @@
 #include "process_module.h"
 
 #include "host/core/application.h"
+#include "host/framework/report_preview.h"
 #include "host/runtime/exception.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPrintPreviewDialog>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QTimer>
 
@@ -134,6 +137,10 @@ int runGuiCommand(const QStringList& arguments) {
     int result = kExitSuccess;
     {
         HostWindow frame(*module, moduleWindow);
+        // The errors button's report opens in the suite's preview, over the frame.
+        ReportPreview preview(&frame);
+        report::setDefaultReportPresenter(&preview);
+        const auto restore = qScopeGuard([] { report::setDefaultReportPresenter(nullptr); });
         frame.show();
         if (!screenshotPath.isEmpty())
             QTimer::singleShot(300, &frame, [&] {

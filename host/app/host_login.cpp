@@ -4,8 +4,8 @@
 #include "host_settings.h"
 
 #include "host/core/ugnproce.h"
+#include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
-#include "host/runtime/format_settings.h"
 
 #include <QCoreApplication>
 

@@ -13,6 +13,8 @@
 #include "host/data/field.h"
 #include "host/framework/process_form.h"
 #include "host/framework/qbe_control.h"
+#include "host/report/prepared_report.h"
+#include "host/report/report_presenter.h"
 #include "host/runtime/exception.h"
 
 #include <QCheckBox>
@@ -25,9 +27,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextStream>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -136,9 +140,60 @@ private:
     QPointer<const Dataset> m_teachers;
 };
 
-int reportErrors(QWidget* window, const QString& reportPath) {
-    (void)window;
-    (void)reportPath;
+// The error report as the run's output: the entries of the run's error list, and the whole
+// report as a PDF when one is asked for.
+class RunReport : public report::ReportPresenter {
+public:
+    explicit RunReport(QString pdfPath)
+        : m_pdfPath(std::move(pdfPath)) {}
+
+    void present(const report::PreparedReport& prepared) override {
+        // An entry split over two pages is one document shown in two parts.
+        std::vector<const QTextDocument*> seen;
+        for (int i = 0; i < prepared.pageCount(); ++i)
+            for (const report::PreparedItem& item : prepared.page(i).items)
+                if (item.kind == report::PreparedItem::Kind::Text &&
+                    item.element == QLatin1String("MemTxtErro") && item.document &&
+                    std::find(seen.begin(), seen.end(), item.document.get()) == seen.end()) {
+                    seen.push_back(item.document.get());
+                    m_entries.append(item.document->toPlainText().trimmed());
+                }
+        if (!m_pdfPath.isEmpty())
+            prepared.writePdf(m_pdfPath);
+        m_presented = true;
+    }
+
+    const QStringList& entries() const { return m_entries; }
+    bool presented() const { return m_presented; }
+
+private:
+    QString m_pdfPath;
+    QStringList m_entries;
+    bool m_presented = false;
+};
+
+// What the user does after "Proceso Terminado con Errores": the errors button, whose report
+// lists each entry; it goes to standard output, and to the PDF file when one is given.
+int reportErrors(QWidget* window, const RunMessages& messages, const QString& reportPath) {
+    auto* errors = control<QPushButton>(window, "BitBtnErrores");
+    if (!errors->isEnabled())
+        return runFailure(QStringLiteral("the errors button stayed disabled after a run with "
+                                         "errors"));
+    RunReport presenter(reportPath);
+    report::ReportPresenter* previous = report::defaultReportPresenter();
+    report::setDefaultReportPresenter(&presenter);
+    const qsizetype before = messages.shown().size();
+    errors->click();
+    report::setDefaultReportPresenter(previous);
+    if (errorSince(messages, before))
+        return kExitFailure;
+    if (!presenter.presented())
+        return runFailure(QStringLiteral("the errors button showed no report"));
+    for (const QString& entry : presenter.entries())
+        out() << entry << "\n";
+    if (!reportPath.isEmpty())
+        out() << "Error report written to " << reportPath << "\n";
+    out().flush();
     return kExitSuccess;
 }
 
@@ -343,7 +398,7 @@ int runRunCommand(const QStringList& arguments) {
         }
         if (final != kWithErrors)
             return runFailure(QStringLiteral("the run ended without its final message"));
-        const int reported = reportErrors(window, reportPath);
+        const int reported = reportErrors(window, messages, reportPath);
         return reported == kExitSuccess ? kExitLoggedErrors : reported;
     } catch (const std::exception& e) {
         return runFailure(errorText(e));
