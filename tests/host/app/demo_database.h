@@ -1,0 +1,40 @@
+#pragma once
+
+#include "tests/host/app/varnel_process.h"
+#include "tests/support/db_context.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace varnel::test {
+
+// The demo school of one fixed year on a test's database, and how varnel reaches it.
+constexpr int kDemoYear = 2026;
+
+// The database as a varnel URL.
+inline QString databaseUrl(const DbContext& ctx) {
+    const ConnectionSettings& s = ctx.settings();
+    if (ctx.backend() == Backend::Sqlite)
+        return QStringLiteral("sqlite:") + s.database;
+    const QString user = s.user.isEmpty() ? QString() : s.user + u'@';
+    return QStringLiteral("postgresql://%1%2/%3").arg(user, s.server, s.database);
+}
+
+// Runs varnel on that database, with the Colombian date format and the database's password.
+inline Outcome varnelOn(const DbContext& ctx, const QStringList& arguments,
+                        QMap<QString, QString> environment = {}) {
+    environment.insert(QStringLiteral("VARNEL_LOCALE"), QStringLiteral("es_CO"));
+    return varnel(arguments, {}, ctx.settings().password, environment);
+}
+
+// Writes the demo school; the test fails when it cannot.
+inline void createDemo(const DbContext& ctx) {
+    const Outcome init =
+        varnelOn(ctx, {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+                       databaseUrl(ctx), QStringLiteral("--demo"), QStringLiteral("--year"),
+                       QString::number(kDemoYear)});
+    ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+}
+
+} // namespace varnel::test
