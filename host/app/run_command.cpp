@@ -132,10 +132,20 @@ public:
 
 public slots:
     void teacherStarted(int position, int total, double code) {
+        m_position = position;
+        m_total = total;
         m_progress.show(position, total, teacherText(m_teachers, code));
     }
 
+    int position() const { return m_position; }
+    // The list's size; before the first teacher, what the list holds.
+    int total() const {
+        return m_total >= 0 ? m_total : (m_teachers ? m_teachers->recordCount() : 0);
+    }
+
 private:
+    int m_position = 0;
+    int m_total = -1;
     TerminalProgress& m_progress;
     QPointer<const Dataset> m_teachers;
 };
@@ -174,7 +184,8 @@ private:
 
 // What the user does after "Proceso Terminado con Errores": the errors button, whose report
 // lists each entry; it goes to standard output, and to the PDF file when one is given.
-int reportErrors(QWidget* window, const RunMessages& messages, const QString& reportPath) {
+int reportErrors(QWidget* window, const RunMessages& messages, const QString& reportPath,
+                 qsizetype* entries) {
     auto* errors = control<QPushButton>(window, "BitBtnErrores");
     if (!errors->isEnabled())
         return runFailure(QStringLiteral("the errors button stayed disabled after a run with "
@@ -191,6 +202,7 @@ int reportErrors(QWidget* window, const RunMessages& messages, const QString& re
         return runFailure(QStringLiteral("the errors button showed no report"));
     for (const QString& entry : presenter.entries())
         out() << entry << "\n";
+    *entries = presenter.entries().size();
     if (!reportPath.isEmpty())
         out() << "Error report written to " << reportPath << "\n";
     out().flush();
@@ -390,7 +402,15 @@ int runRunCommand(const QStringList& arguments) {
             return kExitFailure;
         const QString final =
             messages.shown().size() > runStart ? messages.shown().constLast().text : QString();
+        const auto summary = [&](qsizetype entries) {
+            out() << QStringLiteral("%1 of %2 teachers processed; %3 entries logged.\n")
+                         .arg(observer.position())
+                         .arg(observer.total())
+                         .arg(entries);
+            out().flush();
+        };
         if (final == kSuccess) {
+            summary(0);
             if (!reportPath.isEmpty())
                 out() << "No entry was logged; no error report was written.\n";
             out().flush();
@@ -398,8 +418,12 @@ int runRunCommand(const QStringList& arguments) {
         }
         if (final != kWithErrors)
             return runFailure(QStringLiteral("the run ended without its final message"));
-        const int reported = reportErrors(window, messages, reportPath);
-        return reported == kExitSuccess ? kExitLoggedErrors : reported;
+        qsizetype entries = 0;
+        const int reported = reportErrors(window, messages, reportPath, &entries);
+        if (reported != kExitSuccess)
+            return reported;
+        summary(entries);
+        return kExitLoggedErrors;
     } catch (const std::exception& e) {
         return runFailure(errorText(e));
     }

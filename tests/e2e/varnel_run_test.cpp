@@ -108,7 +108,7 @@ TEST_P(VarnelRun, TheDemoSchoolEndsWithErrorsPrintsEachEntryAndWritesTheReport) 
             << r.out.toStdString();
     EXPECT_GT(novelties(), 0);
     EXPECT_GT(ctx()
-                  .scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVED WHERE OBS_NOVE = "
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVED WHERE OBS_ERVA = "
                                          "'SUBSIDIO TRANSPORTE NOVEDAD DOCENTE'"))
                   .toInt(),
               0);
