@@ -21,6 +21,8 @@ const QString kInactive = QStringLiteral("El Empleado no se encuentra activo");
 class VarnelRun : public test::DbTest {
 protected:
     void SetUp() override {
+        if (!test::moduleBuilt())
+            GTEST_SKIP() << "this build has no process module (VAvAzeva.odvl) to load";
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

@@ -28,6 +28,15 @@ inline Outcome varnelOn(const DbContext& ctx, const QStringList& arguments,
     return varnel(arguments, {}, ctx.settings().password, environment);
 }
 
+// Whether this build has the process module that `varnel run` and `varnel gui` load.
+inline bool moduleBuilt() {
+#ifdef VARNEL_MODULE_BUILT
+    return true;
+#else
+    return false;
+#endif
+}
+
 // Writes the demo school; the test fails when it cannot.
 inline void createDemo(const DbContext& ctx) {
     const Outcome init =

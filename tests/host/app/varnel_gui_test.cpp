@@ -42,6 +42,8 @@ TEST(VarnelWindowCommands, HelpNamesEveryOptionWithoutAScreen) {
 class VarnelGui : public test::DbTest {
 protected:
     void SetUp() override {
+        if (!test::moduleBuilt())
+            GTEST_SKIP() << "this build has no process module (VAvAzeva.odvl) to load";
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
