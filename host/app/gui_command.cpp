@@ -1,5 +1,6 @@
 #include "gui_command.h"
 
+#include "command_output.h"
 #include "database_url.h"
 #include "exit_codes.h"
 #include "host_login.h"
@@ -27,33 +28,14 @@ namespace varnel {
 
 namespace {
 
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
+const char* const kCommand = "gui";
 
 int usageError(const QString& message) {
-    err() << "varnel gui: " << message << "\n"
-          << "Run 'varnel gui --help' for the options.\n";
-    err().flush();
-    return kExitUsage;
+    return reportUsageError(kCommand, message);
 }
 
 int failure(const QString& message) {
-    err() << "varnel gui: " << message << "\n";
-    err().flush();
-    return kExitFailure;
-}
-
-QString errorText(const std::exception& e) {
-    if (const auto* ours = dynamic_cast<const Exception*>(&e))
-        return ours->message();
-    return QString::fromUtf8(e.what());
+    return reportFailure(kCommand, message);
 }
 
 } // namespace
@@ -87,16 +69,8 @@ int runGuiCommand(const QStringList& arguments) {
     parser.addOption(quitAfter);
     const QCommandLineOption help = parser.addHelpOption();
 
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        out() << parser.helpText();
-        out().flush();
-        return kExitSuccess;
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1)
-        return usageError(QStringLiteral("unexpected argument '%1'").arg(positional[1]));
+    if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, 1))
+        return *done;
     QString why;
     std::optional<HostLogin> host = loginFromOptions(parser, login, true, &why);
     if (!host)
@@ -130,7 +104,7 @@ int runGuiCommand(const QStringList& arguments) {
         moduleWindow = module->load(moduleLogin(*host, true));
     } catch (const std::exception& e) {
         host->connection.password.clear();
-        return failure(errorText(e));
+        return failure(exceptionText(e));
     }
     host->connection.password.clear();
 
@@ -145,8 +119,8 @@ int runGuiCommand(const QStringList& arguments) {
         if (!screenshotPath.isEmpty())
             QTimer::singleShot(300, &frame, [&] {
                 if (!frame.grab().save(screenshotPath, "PNG")) {
-                    err() << "varnel gui: cannot write " << screenshotPath << "\n";
-                    err().flush();
+                    standardError() << "varnel gui: cannot write " << screenshotPath << "\n";
+                    standardError().flush();
                     result = kExitFailure;
                 }
                 frame.close();

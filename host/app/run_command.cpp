@@ -1,5 +1,6 @@
 #include "run_command.h"
 
+#include "command_output.h"
 #include "database_url.h"
 #include "exit_codes.h"
 #include "host_login.h"
@@ -39,42 +40,23 @@ namespace varnel {
 
 namespace {
 
+const char* const kCommand = "run";
+
 const QString kSuccess = QStringLiteral("Proceso Terminado Exitosamente");
 const QString kWithErrors = QStringLiteral("Proceso Terminado con Errores");
 
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
-
 int usageError(const QString& message) {
-    err() << "varnel run: " << message << "\n"
-          << "Run 'varnel run --help' for the options.\n";
-    err().flush();
-    return kExitUsage;
+    return reportUsageError(kCommand, message);
 }
 
+// An input the window refused: said in one line, without the hint at the options.
 int inputError(const QString& message) {
-    err() << "varnel run: " << message << "\n";
-    err().flush();
+    reportFailure(kCommand, message);
     return kExitUsage;
 }
 
 int runFailure(const QString& message) {
-    err() << "varnel run: " << message << "\n";
-    err().flush();
-    return kExitFailure;
-}
-
-QString errorText(const std::exception& e) {
-    if (const auto* ours = dynamic_cast<const Exception*>(&e))
-        return ours->message();
-    return QString::fromUtf8(e.what());
+    return reportFailure(kCommand, message);
 }
 
 // An input the form refused is the user's to mend; a database that failed is not.
@@ -82,7 +64,7 @@ int formError(const std::exception& e) {
     const auto* ours = dynamic_cast<const Exception*>(&e);
     if (ours && ours->kind() == ErrorKind::Database)
         return runFailure(ours->message());
-    return inputError(errorText(e));
+    return inputError(exceptionText(e));
 }
 
 QString codeText(double code) {
@@ -201,11 +183,11 @@ int reportErrors(QWidget* window, const RunMessages& messages, const QString& re
     if (!presenter.presented())
         return runFailure(QStringLiteral("the errors button showed no report"));
     for (const QString& entry : presenter.entries())
-        out() << entry << "\n";
+        standardOutput() << entry << "\n";
     *entries = presenter.entries().size();
     if (!reportPath.isEmpty())
-        out() << "Error report written to " << reportPath << "\n";
-    out().flush();
+        standardOutput() << "Error report written to " << reportPath << "\n";
+    standardOutput().flush();
     return kExitSuccess;
 }
 
@@ -267,16 +249,8 @@ int runRunCommand(const QStringList& arguments) {
         parser.addOption(*o);
     const QCommandLineOption help = parser.addHelpOption();
 
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        out() << parser.helpText();
-        out().flush();
-        return kExitSuccess;
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1)
-        return usageError(QStringLiteral("unexpected argument '%1'").arg(positional[1]));
+    if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, 1))
+        return *done;
 
     QString why;
     std::optional<HostLogin> host = loginFromOptions(parser, login, false, &why);
@@ -325,7 +299,7 @@ int runRunCommand(const QStringList& arguments) {
     try {
         module = std::make_unique<ProcessModule>(modulePathFromOptions(parser, login));
     } catch (const std::exception& e) {
-        return runFailure(errorText(e));
+        return runFailure(exceptionText(e));
     }
 
     setLoginGlobals(*host);
@@ -336,7 +310,7 @@ int runRunCommand(const QStringList& arguments) {
     } catch (const std::exception& e) {
         host->connection.password.clear();
         if (!errorSince(messages, 0))
-            return runFailure(errorText(e));
+            return runFailure(exceptionText(e));
         return kExitFailure; // the module's own error is on standard error already
     }
     host->connection.password.clear();
@@ -392,7 +366,7 @@ int runRunCommand(const QStringList& arguments) {
         TeacherObserver observer(progress, qbe->dataset());
         if (!QObject::connect(window, SIGNAL(teacherStarted(int, int, double)), &observer,
                               SLOT(teacherStarted(int, int, double))))
-            err() << "varnel run: the process window does not report its progress\n";
+            standardError() << "varnel run: the process window does not report its progress\n";
 
         const qsizetype runStart = messages.shown().size();
         accept->click();
@@ -403,17 +377,17 @@ int runRunCommand(const QStringList& arguments) {
         const QString final =
             messages.shown().size() > runStart ? messages.shown().constLast().text : QString();
         const auto summary = [&](qsizetype entries) {
-            out() << QStringLiteral("%1 of %2 teachers processed; %3 entries logged.\n")
-                         .arg(observer.position())
-                         .arg(observer.total())
-                         .arg(entries);
-            out().flush();
+            standardOutput() << QStringLiteral("%1 of %2 teachers processed; %3 entries logged.\n")
+                                    .arg(observer.position())
+                                    .arg(observer.total())
+                                    .arg(entries);
+            standardOutput().flush();
         };
         if (final == kSuccess) {
             summary(0);
             if (!reportPath.isEmpty())
-                out() << "No entry was logged; no error report was written.\n";
-            out().flush();
+                standardOutput() << "No entry was logged; no error report was written.\n";
+            standardOutput().flush();
             return kExitSuccess;
         }
         if (final != kWithErrors)
@@ -425,7 +399,7 @@ int runRunCommand(const QStringList& arguments) {
         summary(entries);
         return kExitLoggedErrors;
     } catch (const std::exception& e) {
-        return runFailure(errorText(e));
+        return runFailure(exceptionText(e));
     }
 }
 

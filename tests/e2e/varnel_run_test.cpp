@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,18 +17,8 @@ const QString kSuccess = QStringLiteral("Proceso Terminado Exitosamente");
 const QString kWithErrors = QStringLiteral("Proceso Terminado con Errores");
 const QString kInactive = QStringLiteral("El Empleado no se encuentra activo");
 
-class VarnelRun : public test::DbTest {
+class VarnelRun : public test::DemoDbTest {
 protected:
-    void SetUp() override {
-        if (!test::moduleBuilt())
-            GTEST_SKIP() << "this build has no process module (VAvAzeva.odvl) to load";
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_dir.isValid());
-        test::createDemo(ctx());
-    }
-
     // The run's arguments: the demo company, the end of November, `extra` after them.
     QStringList runArguments(const QStringList& extra = {}) {
         return QStringList{QStringLiteral("run"),
@@ -60,7 +49,6 @@ protected:
     qint64 novelties() {
         return ctx().scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVED")).toLongLong();
     }
-    QString path(const QString& name) const { return m_dir.filePath(name); }
 
     // The teachers the run took up, from its progress lines: "[###---] 3/40 1003 NAME".
     static QStringList processed(const Outcome& run) {
@@ -89,9 +77,6 @@ protected:
         return codes(QStringLiteral("SELECT DISTINCT COD_EMPL FROM NM_CONTR WHERE COD_EMPR = 1 AND "
                                     "IND_ACTI IN ('I', 'R') ORDER BY COD_EMPL"));
     }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 TEST_P(VarnelRun, TheDemoSchoolEndsWithErrorsPrintsEachEntryAndWritesTheReport) {

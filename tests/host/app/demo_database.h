@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace varnel::test {
 
@@ -45,5 +46,26 @@ inline void createDemo(const DbContext& ctx) {
                        QString::number(kDemoYear)});
     ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
 }
+
+// A test of the built host over the demo school, on every backend; skipped where the build has
+// no module to load. A fixture overriding SetUp calls DemoDbTest::SetUp() first and returns
+// when IsSkipped() || HasFatalFailure().
+class DemoDbTest : public DbTest {
+protected:
+    void SetUp() override {
+        if (!moduleBuilt())
+            GTEST_SKIP() << "this build has no process module (VAvAzeva.odvl) to load";
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_dir.isValid());
+        createDemo(ctx());
+    }
+    // A file name in the test's own folder.
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 } // namespace varnel::test

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,22 +38,10 @@ TEST(VarnelWindowCommands, HelpNamesEveryOptionWithoutAScreen) {
         EXPECT_TRUE(top.out.contains(QLatin1String(command))) << command;
 }
 
-class VarnelGui : public test::DbTest {
-protected:
-    void SetUp() override {
-        if (!test::moduleBuilt())
-            GTEST_SKIP() << "this build has no process module (VAvAzeva.odvl) to load";
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_dir.isValid());
-        test::createDemo(ctx());
-    }
-    QTemporaryDir m_dir;
-};
+class VarnelGui : public test::DemoDbTest {};
 
 TEST_P(VarnelGui, ShowsTheProcessWindowAndClosesCleanly) {
-    const QString png = m_dir.filePath(QStringLiteral("ventana.png"));
+    const QString png = path(QStringLiteral("ventana.png"));
     const Outcome shot = test::varnelOn(
         ctx(), {QStringLiteral("gui"), QStringLiteral("--database"), test::databaseUrl(ctx()),
                 QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--user"),
@@ -65,7 +52,7 @@ TEST_P(VarnelGui, ShowsTheProcessWindowAndClosesCleanly) {
     EXPECT_GE(image.height(), 300);
 
     // The login from the user's settings, the window closed by the timer.
-    const QString config = m_dir.filePath(QStringLiteral("config"));
+    const QString config = path(QStringLiteral("config"));
     ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/Varnel")));
     QFile settings(config + QStringLiteral("/Varnel/varnel.conf"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
