@@ -30,7 +30,7 @@ DatabaseSetupResult checkDatabaseSetup(QSqlDatabase& db, const QString& driver,
 DatabaseSetupResult setUpDatabase(QSqlDatabase& db, const QString& driver,
                                   const DatabaseSetupOptions& options) {
     const SqlDialect& dialect = setup::dialectOf(driver);
-    setup::ScopedTransaction transaction(db, setup::rollsBackDdl(dialect.kind()));
+    setup::ScopedTransaction transaction(db, dialect.transactionalDdl());
     DatabaseSetupResult result = check(db, dialect, options);
     if (result.status != DatabaseSetupResult::Status::Done)
         return result;

@@ -188,6 +188,7 @@ int runDbCommand(const QStringList& arguments) {
             return usageError(QStringLiteral("--year takes a year from 1984 to 9998"));
     }
 
+    const SqlDialect& dialect = SqlDialect::forDriver(settings->driver);
     providePassword(*settings, environmentPassword, databaseDisplayName(*settings));
 
     const QString where = databaseDisplayName(*settings);
@@ -203,7 +204,7 @@ int runDbCommand(const QStringList& arguments) {
         // process that loses the race to create it takes away only its own work.
         std::optional<NewSqliteFile> newFile;
         ConnectionSettings target = *settings;
-        if (settings->driver == u"SQLITE") {
+        if (dialect.storesInFile()) {
             if (QFileInfo::exists(settings->database)) {
                 const DatabaseSetupResult check = checkExistingSqliteFile(*settings, options);
                 if (check.status == DatabaseSetupResult::Status::SchemaPresent)

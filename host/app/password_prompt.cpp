@@ -1,5 +1,7 @@
 #include "password_prompt.h"
 
+#include "host/data/sql_dialect.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -79,7 +81,8 @@ QString readPasswordFromTerminal(const QString& prompt) {
 
 void providePassword(ConnectionSettings& settings, std::optional<QString>& environmentPassword,
                      const QString& displayName) {
-    if (settings.driver == u"PG") {
+    // A database in a file has no login of its own.
+    if (!SqlDialect::forDriver(settings.driver).storesInFile()) {
         if (environmentPassword)
             settings.password = *environmentPassword;
         else if (standardInputIsTerminal())

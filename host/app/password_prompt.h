@@ -19,8 +19,8 @@ bool standardInputIsTerminal();
 // with echo off; echo comes back also when the user interrupts. End of input gives "".
 QString readPasswordFromTerminal(const QString& prompt);
 
-// Gives a PostgreSQL login its password: `environmentPassword` when set (it is then cleared),
-// else a prompt when standard input is a terminal, else none. Other drivers take none.
+// Gives a server login its password: `environmentPassword` when set (it is then cleared), else
+// a prompt when standard input is a terminal, else none. A database in a file takes none.
 void providePassword(ConnectionSettings& settings, std::optional<QString>& environmentPassword,
                      const QString& displayName);
 

@@ -46,9 +46,9 @@ ProcessModule::ProcessModule(const QString& path)
                             .arg(path, missing.join(QStringLiteral(", "))),
                         ErrorKind::NotFound);
     }
-    m_load = reinterpret_cast<LoadFn>(dlsym(m_handle, "VOpLoadDllW"));
-    m_unload = reinterpret_cast<UnloadFn>(dlsym(m_handle, "VOpUnLoadDll"));
-    m_resize = reinterpret_cast<ResizeFn>(dlsym(m_handle, "CambiarTamano"));
+    m_load = reinterpret_cast<VOpLoadDllWFn>(dlsym(m_handle, "VOpLoadDllW"));
+    m_unload = reinterpret_cast<VOpUnLoadDllFn>(dlsym(m_handle, "VOpUnLoadDll"));
+    m_resize = reinterpret_cast<CambiarTamanoFn>(dlsym(m_handle, "CambiarTamano"));
 }
 
 ProcessModule::~ProcessModule() {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "plugin/exports.h"
 
-#include <cstdint>
+#include <QString>
 
 class QWidget;
 
@@ -55,9 +55,9 @@ private:
 
     QString m_path;
     void* m_handle = nullptr;
-    LoadFn m_load = nullptr;
-    UnloadFn m_unload = nullptr;
-    ResizeFn m_resize = nullptr;
+    VOpLoadDllWFn m_load = nullptr;
+    VOpUnLoadDllFn m_unload = nullptr;
+    CambiarTamanoFn m_resize = nullptr;
     bool m_loaded = false;
 };
 
