@@ -217,28 +217,25 @@ QbeCondition buildQbeCondition(const QList<QbeField>& fields, const QList<QbeCri
             terms.append(QStringLiteral("%1 BETWEEN %2 AND %3").arg(expr, low, high));
             break;
         }
+        case QbeOperator::BeginsWith:
+        case QbeOperator::Contains:
         case QbeOperator::Like: {
             if (!text)
                 throw ConversionError(
                     QStringLiteral("El operador \"%1\" solo se aplica a campos de texto: campo %2.")
                         .arg(qbeOperatorText(c.op), field->displayLabel));
-            // An explicit escape keeps a backslash literal on every database; % and _ stay
-            // wildcards.
-            const QString pattern = escapeLikeEscape(upperCase ? ansiUpperCase(c.value) : c.value);
-            terms.append(expr + QStringLiteral(" LIKE ") + bind(Variant(pattern)) +
-                         QStringLiteral(" ESCAPE '!'"));
-            break;
-        }
-        case QbeOperator::BeginsWith:
-        case QbeOperator::Contains: {
-            if (!text)
-                throw ConversionError(
-                    QStringLiteral("El operador \"%1\" solo se aplica a campos de texto: campo %2.")
-                        .arg(qbeOperatorText(c.op), field->displayLabel));
-            const QString value = escapeLike(upperCase ? ansiUpperCase(c.value) : c.value);
-            const QString pattern = c.op == QbeOperator::BeginsWith
-                                        ? value + QLatin1Char('%')
-                                        : QLatin1Char('%') + value + QLatin1Char('%');
+            const QString typed = upperCase ? ansiUpperCase(c.value) : c.value;
+            QString pattern;
+            if (c.op == QbeOperator::Like) {
+                // The user's own pattern: % and _ stay wildcards; the explicit escape keeps a
+                // backslash literal on every database.
+                pattern = escapeLikeEscape(typed);
+            } else {
+                const QString value = escapeLike(typed);
+                pattern = c.op == QbeOperator::BeginsWith
+                              ? value + QLatin1Char('%')
+                              : QLatin1Char('%') + value + QLatin1Char('%');
+            }
             terms.append(expr + QStringLiteral(" LIKE ") + bind(Variant(pattern)) +
                          QStringLiteral(" ESCAPE '!'"));
             break;
