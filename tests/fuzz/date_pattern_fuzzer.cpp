@@ -37,13 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(formatDateTime(QStringLiteral("ddddd"), value, fs) == dateToStr(value, fs),
           "ddddd differs from dateToStr", {valueText});
 
-    const QString written = dateToStr(value, fs);
-    check(tryStrToDate(written, fs) == dateOf(value), "a date written does not read back",
-          {valueText, written});
-
-    const QString written = dateTimeToStr(value, fs);
-    check(tryStrToDateTime(written, fs) == fuzz::withoutMilliseconds(value),
-          "a date-time written does not read back", {valueText, written});
+    const QString writtenDate = dateToStr(value, fs);
+    check(tryStrToDate(writtenDate, fs) == dateOf(value), "a date written does not read back",
+          {valueText, writtenDate});
+    const QString writtenDateTime = dateTimeToStr(value, fs);
+    check(tryStrToDateTime(writtenDateTime, fs) == fuzz::withoutMilliseconds(value),
+          "a date-time written does not read back", {valueText, writtenDateTime});
 
     return 0;
 }
