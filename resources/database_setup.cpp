@@ -31,7 +31,7 @@ DatabaseSetupResult setUpDatabase(QSqlDatabase& db, const QString& driver,
                                   const DatabaseSetupOptions& options,
                                   const SchoolLoadOptions& school) {
     const SqlDialect& dialect = setup::dialectOf(driver);
-    setup::ScopedTransaction transaction(db, setup::rollsBackDdl(dialect.kind()));
+    setup::ScopedTransaction transaction(db, dialect.transactionalDdl());
     DatabaseSetupResult result = check(db, dialect, options);
     if (result.status != DatabaseSetupResult::Status::Done)
         return result;

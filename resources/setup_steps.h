@@ -15,9 +15,6 @@ namespace varnel::setup {
 // The dialect of a system driver name; throws Exception for a name that is none of ours.
 const SqlDialect& dialectOf(const QString& driver);
 
-// Whether the database undoes CREATE and DROP on rollback (Oracle commits them at once).
-bool rollsBackDdl(SqlDialect::Kind dialect);
-
 QStringList tables(const SqlDialect& dialect);
 QStringList existingTables(QSqlDatabase& db, const SqlDialect& dialect);
 int install(QSqlDatabase& db, const SqlDialect& dialect);

@@ -1,5 +1,7 @@
 #include "database_url.h"
 
+#include "host/data/sql_dialect.h"
+
 #include <QUrl>
 
 #include <algorithm>
@@ -110,7 +112,7 @@ std::optional<ConnectionSettings> parseDatabaseUrl(const QString& url, QString* 
 }
 
 QString databaseDisplayName(const ConnectionSettings& settings) {
-    if (settings.driver == u"SQLITE")
+    if (SqlDialect::forDriver(settings.driver).storesInFile())
         return QStringLiteral("sqlite:") + settings.database;
     QString text = QStringLiteral("postgresql://");
     if (!settings.user.isEmpty())

@@ -238,7 +238,8 @@ int runDbCommand(const QStringList& arguments) {
                                   .arg(kSchoolMaxHistoryMonths));
     }
 
-    if (settings->driver == u"PG") {
+    const SqlDialect& dialect = SqlDialect::forDriver(settings->driver);
+    if (!dialect.storesInFile()) {
         if (environmentPassword)
             settings->password = *environmentPassword;
         else if (standardInputIsTerminal())
@@ -260,7 +261,7 @@ int runDbCommand(const QStringList& arguments) {
         // process that loses the race to create it takes away only its own work.
         std::optional<NewSqliteFile> newFile;
         ConnectionSettings target = *settings;
-        if (settings->driver == u"SQLITE") {
+        if (dialect.storesInFile()) {
             if (QFileInfo::exists(settings->database)) {
                 const DatabaseSetupResult check = checkExistingSqliteFile(*settings, options);
                 if (check.status == DatabaseSetupResult::Status::SchemaPresent)

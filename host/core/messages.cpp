@@ -12,14 +12,17 @@ namespace varnel {
 
 namespace {
 
-std::unique_ptr<MessageBackend>& backendSlot() {
-    static std::unique_ptr<MessageBackend> slot;
-    return slot;
-}
+// One object, so the factory and what it made are destroyed together, after any library that
+// installed a factory at its load has cleared it at its unload.
+struct BackendState {
+    std::unique_ptr<MessageBackend> slot;
+    MessageBackendFactory factory;
+    bool slotFromFactory = false;
+};
 
-MessageBackendFactory& defaultFactory() {
-    static MessageBackendFactory factory;
-    return factory;
+BackendState& state() {
+    static BackendState s;
+    return s;
 }
 
 QString titleOrDefault(const QString& title) {
@@ -46,22 +49,30 @@ const char* kindTag(MessageKind kind) {
 } // namespace
 
 void setDefaultMessageBackendFactory(MessageBackendFactory factory) {
-    defaultFactory() = std::move(factory);
+    BackendState& s = state();
+    if (s.slotFromFactory) {
+        s.slot.reset();
+        s.slotFromFactory = false;
+    }
+    s.factory = std::move(factory);
 }
 
 MessageBackend& messageBackend() {
-    auto& slot = backendSlot();
-    if (!slot && defaultFactory())
-        slot = defaultFactory()();
-    if (!slot)
-        slot = std::make_unique<ScriptedMessages>(true);
-    return *slot;
+    BackendState& s = state();
+    if (!s.slot && s.factory) {
+        s.slot = s.factory();
+        s.slotFromFactory = s.slot != nullptr;
+    }
+    if (!s.slot)
+        s.slot = std::make_unique<ScriptedMessages>(true);
+    return *s.slot;
 }
 
 std::unique_ptr<MessageBackend> setMessageBackend(std::unique_ptr<MessageBackend> backend) {
-    auto& slot = backendSlot();
-    std::unique_ptr<MessageBackend> previous = std::move(slot);
-    slot = std::move(backend);
+    BackendState& s = state();
+    std::unique_ptr<MessageBackend> previous = std::move(s.slot);
+    s.slot = std::move(backend);
+    s.slotFromFactory = false;
     return previous;
 }
 

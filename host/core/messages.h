@@ -29,6 +29,8 @@ public:
 // Makes the backend used when none was set; it may answer null to fall back to the terminal.
 using MessageBackendFactory = std::function<std::unique_ptr<MessageBackend>()>;
 // The widget layer installs the message boxes here; without it messages go to the terminal.
+// Replacing or clearing the factory also drops a backend it made, so a library that installs
+// one at its load and clears it at its unload leaves no code of its own behind.
 VARNEL_CORE_EXPORT void setDefaultMessageBackendFactory(MessageBackendFactory factory);
 
 // The backend in use; by default what the installed factory makes, otherwise the terminal

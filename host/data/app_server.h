@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection_settings.h"
+#include "data_export.h"
 #include "data_packet.h"
 
 #include "host/runtime/variant.h"
@@ -14,7 +15,7 @@ namespace varnel {
 
 // The remote data module as its clients see it. Only names, types and variant values cross
 // this interface, so an in-process server and a network transport can stand behind it alike.
-class AppServer {
+class VARNEL_DATA_EXPORT AppServer {
 public:
     virtual ~AppServer() = default;
 

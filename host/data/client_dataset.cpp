@@ -1,5 +1,6 @@
 #include "client_dataset.h"
 
+#include "command_text.h"
 #include "remote_connection.h"
 #include "sql_statement.h"
 
@@ -25,19 +26,11 @@ void SClientDataSet::setProviderName(const QString& name) {
 }
 
 QString SClientDataSet::commandText() const {
-    QString text;
-    for (const QString& line : m_lines)
-        text += line + QLatin1Char('\n');
-    return text;
+    return joinCommandLines(m_lines);
 }
 
 void SClientDataSet::setCommandText(const QString& text) {
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = normalized.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // a text ending with a line break has no extra empty line
-    setCommandLines(lines);
+    setCommandLines(splitCommandText(text));
 }
 
 void SClientDataSet::setCommandLines(const QStringList& lines) {

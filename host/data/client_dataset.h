@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "dataset.h"
 #include "remote_connection.h"
 
@@ -14,7 +15,7 @@ namespace varnel {
 // the dataset's row then holds the stored values.
 // The command text is kept as lines; changing it re-derives the parameters from its
 // colon-prefixed names (a surviving name keeps its declared type, direction and value).
-class SClientDataSet : public Dataset {
+class VARNEL_DATA_EXPORT SClientDataSet : public Dataset {
     Q_OBJECT
 public:
     explicit SClientDataSet(QObject* parent = nullptr);

@@ -12,6 +12,8 @@ struct ConnectionSettings {
     QString database;
     QString user;
     QString password; // never logged, shown or put on a command line
+    // MSSQL: accept the server's certificate without verifying it (a test server's own).
+    bool trustServerCertificate = false;
 };
 
 } // namespace varnel

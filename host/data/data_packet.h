@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "field_type.h"
 
 #include "host/runtime/variant.h"
@@ -20,7 +21,7 @@ struct ColumnInfo {
 };
 
 // A result: its columns and its rows, each row one value per column (Null for a null).
-struct DataPacket {
+struct VARNEL_DATA_EXPORT DataPacket {
     QVector<ColumnInfo> columns;
     QVector<QVector<Variant>> rows;
 

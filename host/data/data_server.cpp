@@ -52,19 +52,10 @@ const SqlDialect& DataServer::dialect() const {
 void DataServer::login(const ConnectionSettings& settings) {
     logout();
     const QString name = newConnectionName();
-    QSqlDatabase db = openSqlConnection(settings, name);
+    openSqlConnection(settings, name);
     m_settings = settings;
     m_connectionName = name;
     m_statementCount = 0;
-    try {
-        StatementRunner runner(db, dialect(), &m_statementCount);
-        for (const QString& statement : dialect().sessionStatements())
-            runner.runPlain(statement);
-    } catch (...) {
-        db = QSqlDatabase();
-        logout();
-        throw;
-    }
 }
 
 void DataServer::logout() {

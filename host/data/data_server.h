@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_server.h"
+#include "data_export.h"
 #include "provider_registry.h"
 #include "row_writer.h"
 #include "sql_dialect.h"
@@ -13,7 +14,7 @@ namespace varnel {
 // The in-process remote data module "VNmDphdn.VNmDphdnDmr": one database connection per login,
 // the providers of a ProviderRegistry, EjecutarSql and DiviPol. Every statement sent to the
 // database is counted. Nothing runs in a transaction.
-class DataServer : public AppServer {
+class VARNEL_DATA_EXPORT DataServer : public AppServer {
 public:
     static constexpr const char* kClassName = "VNmDphdn.VNmDphdnDmr";
 

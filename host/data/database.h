@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection_settings.h"
+#include "data_export.h"
 #include "sql_dialect.h"
 #include "statement_runner.h"
 
@@ -16,7 +17,7 @@ namespace varnel {
 // The host's direct connection (SDatabase): a driver name, connection settings given at run
 // time (no login prompt), plain execution and an after-connect handler that runs after each
 // new connection, before any other statement.
-class SDatabase : public QObject {
+class VARNEL_DATA_EXPORT SDatabase : public QObject {
     Q_OBJECT
 public:
     using AfterConnect = std::function<void(SDatabase&)>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "data_packet.h"
 #include "field.h"
 #include "params.h"
@@ -27,7 +28,7 @@ enum class DatasetState { Inactive, Browse, Edit, Insert, CalcFields };
 // The component name is objectName(); every message quotes it.
 // Errors are varnel::Exception with a kind: NotFound (field, parameter), InvalidOperation
 // (a state that does not allow the call), Database (the statement or the server), Conversion.
-class Dataset : public QObject {
+class VARNEL_DATA_EXPORT Dataset : public QObject {
     Q_OBJECT
 public:
     using Event = std::function<void(Dataset&)>;

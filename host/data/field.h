@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "field_type.h"
 
 #include "host/runtime/variant.h"
@@ -21,7 +22,7 @@ enum class FieldKind { Data, Calculated };
 // blank-padded to its size. Reading a closed dataset throws InvalidOperation; writing needs the
 // dataset in edit or insert state (calculated fields: inside the calculate-fields handler).
 // A value that does not convert to the field's type throws ConversionError naming the field.
-class Field {
+class VARNEL_DATA_EXPORT Field {
 public:
     Field(Dataset* dataset, QString name, FieldType type, int size, FieldKind kind);
 
@@ -118,7 +119,8 @@ private:
 // Converts a value to what a field of this type stores (Null stays Null). Text reads as a
 // date-time in SQLite's canonical form or the regional format. Throws ConversionError naming
 // the value and the type; the try-form gives nothing instead (no number, out of range).
-Variant convertToFieldType(const Variant& value, FieldType type);
-std::optional<Variant> tryConvertToFieldType(const Variant& value, FieldType type);
+VARNEL_DATA_EXPORT Variant convertToFieldType(const Variant& value, FieldType type);
+VARNEL_DATA_EXPORT std::optional<Variant> tryConvertToFieldType(const Variant& value,
+                                                                FieldType type);
 
 } // namespace varnel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data_export.h"
+
 #include <QString>
 
 namespace varnel {
@@ -28,12 +30,12 @@ enum class FieldType {
     Blob,
 };
 
-QString fieldTypeName(FieldType type); // "String", "SmallInt" ...
+VARNEL_DATA_EXPORT QString fieldTypeName(FieldType type); // "String", "SmallInt" ...
 
-bool isStringType(FieldType type);   // String, FixedChar, Memo
-bool isIntegerType(FieldType type);  // ShortInt ... LargeInt, AutoInc
-bool isFloatType(FieldType type);    // Single, Float, Currency
-bool isDateTimeType(FieldType type); // Date, DateTime
-bool isBinaryType(FieldType type);   // Graphic, Blob
+VARNEL_DATA_EXPORT bool isStringType(FieldType type);   // String, FixedChar, Memo
+VARNEL_DATA_EXPORT bool isIntegerType(FieldType type);  // ShortInt ... LargeInt, AutoInc
+VARNEL_DATA_EXPORT bool isFloatType(FieldType type);    // Single, Float, Currency
+VARNEL_DATA_EXPORT bool isDateTimeType(FieldType type); // Date, DateTime
+VARNEL_DATA_EXPORT bool isBinaryType(FieldType type);   // Graphic, Blob
 
 } // namespace varnel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "host/runtime/variant.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ namespace varnel {
 // A dataset filter: comparisons of a field with a literal or another field (= <> != < <= > >=),
 // "IS [NOT] NULL", AND, OR, NOT and parentheses; literals are numbers, 'text' and NULL.
 // A comparison with a null side is false; texts compare ignoring trailing blanks.
-class FilterExpression {
+class VARNEL_DATA_EXPORT FilterExpression {
 public:
     using Lookup = std::function<Variant(const QString& fieldName)>;
 

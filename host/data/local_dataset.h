@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "dataset.h"
 
 #include <QString>
@@ -23,7 +24,7 @@ namespace varnel {
 // the names of fieldTypeName(). A value is element text (line breaks kept); a field missing
 // from a row, or null="true", is null. Numbers use "." and no separators, date-times
 // "YYYY-MM-DD HH:MM:SS[.zzz]", booleans "true"/"false", binary fields base64.
-class LocalDataset : public Dataset {
+class VARNEL_DATA_EXPORT LocalDataset : public Dataset {
     Q_OBJECT
 public:
     explicit LocalDataset(QObject* parent = nullptr);

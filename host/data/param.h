@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "field_type.h"
 
 #include "host/runtime/variant.h"
@@ -13,7 +14,7 @@ enum class ParamType { Unknown, Input, Output, InputOutput, Result };
 
 // One named statement parameter: declared type, direction and current value. The declared
 // type never changes by assignment; setters store the value in the setter's kind.
-class Param {
+class VARNEL_DATA_EXPORT Param {
 public:
     Param() = default;
     Param(QString name, FieldType dataType = FieldType::Unknown,

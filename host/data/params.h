@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "param.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ namespace varnel {
 
 // The ordered parameter list of a statement. Names compare without regard to letter case.
 // References to its parameters stay valid until the parameter is removed.
-class Params {
+class VARNEL_DATA_EXPORT Params {
 public:
     explicit Params(QString ownerName = {})
         : m_ownerName(std::move(ownerName)) {}

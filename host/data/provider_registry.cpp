@@ -1,10 +1,9 @@
 #include "provider_registry.h"
 
+#include "owned_text.h"
 #include "sql_statement.h"
 
 #include "host/runtime/exception.h"
-
-#include <algorithm>
 
 namespace varnel {
 
@@ -19,7 +18,7 @@ ProviderRegistry::ProviderRegistry() {
     add(temporal);
 }
 
-void ProviderRegistry::add(const ProviderDef& def) {
+void ProviderRegistry::add(const ProviderDef& def, const QString& module) {
     if (def.name.trimmed().isEmpty())
         throw Exception(QStringLiteral("Un proveedor necesita un nombre"));
     // These names go into statement text: only plain identifiers are taken.
@@ -30,29 +29,41 @@ void ProviderRegistry::add(const ProviderDef& def) {
         if (!isSqlIdentifier(key))
             throw Exception(QStringLiteral("Proveedor %1: '%2' no es un nombre de campo válido")
                                 .arg(def.name, key));
-    remove(def.name);
-    m_defs.push_back(def);
+    ProviderDef copy;
+    copy.name = data::ownedText(def.name.trimmed());
+    copy.statement = data::ownedText(def.statement);
+    copy.mainTable = data::ownedText(def.mainTable);
+    copy.keyFields = data::ownedTexts(def.keyFields);
+    copy.allowCommandText = def.allowCommandText;
+    remove(copy.name);
+    m_entries.push_back({std::move(copy), data::ownedText(module)});
 }
 
 void ProviderRegistry::remove(const QString& name) {
-    m_defs.erase(std::remove_if(m_defs.begin(), m_defs.end(),
-                                [&](const ProviderDef& d) {
-                                    return d.name.compare(name, Qt::CaseInsensitive) == 0;
-                                }),
-                 m_defs.end());
+    std::erase_if(m_entries, [&](const Entry& e) {
+        return e.def.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+    });
+}
+
+void ProviderRegistry::removeModule(const QString& module) {
+    if (module.isEmpty())
+        return; // the host's own providers stay
+    std::erase_if(m_entries, [&](const Entry& e) {
+        return e.module.compare(module, Qt::CaseInsensitive) == 0;
+    });
 }
 
 std::optional<ProviderDef> ProviderRegistry::find(const QString& name) const {
-    for (const ProviderDef& d : m_defs)
-        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
-            return d;
+    for (const Entry& e : m_entries)
+        if (e.def.name.compare(name, Qt::CaseInsensitive) == 0)
+            return e.def;
     return std::nullopt;
 }
 
 QStringList ProviderRegistry::names() const {
     QStringList out;
-    for (const ProviderDef& d : m_defs)
-        out << d.name;
+    for (const Entry& e : m_entries)
+        out << e.def.name;
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data_export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,19 +22,27 @@ struct ProviderDef {
 
 // The providers the data modules publish (names compare without regard to letter case).
 // "DtsPTemporal" is there from the start: it runs the client's own command text, read-only.
-class ProviderRegistry {
+// The registry keeps its own copy of every text, so a module's texts may go with the module;
+// a module removes what it added (removeModule) before it is unloaded.
+class VARNEL_DATA_EXPORT ProviderRegistry {
 public:
     static ProviderRegistry& instance(); // the process-wide registry the data server uses
 
     ProviderRegistry();
     // Adds or replaces. Throws Exception for a main table or key field that is no plain identifier.
-    void add(const ProviderDef& def);
+    // module: who adds it, for removeModule (blank: the host's own).
+    void add(const ProviderDef& def, const QString& module = {});
     void remove(const QString& name);
+    void removeModule(const QString& module); // every provider the module added
     std::optional<ProviderDef> find(const QString& name) const;
     QStringList names() const;
 
 private:
-    std::vector<ProviderDef> m_defs;
+    struct Entry {
+        ProviderDef def;
+        QString module;
+    };
+    std::vector<Entry> m_entries;
 };
 
 } // namespace varnel

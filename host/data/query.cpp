@@ -1,5 +1,6 @@
 #include "query.h"
 
+#include "command_text.h"
 #include "database.h"
 #include "row_writer.h"
 #include "sql_statement.h"
@@ -21,10 +22,7 @@ void SQuery::setDatabase(SDatabase* database) {
 }
 
 QString SQuery::sqlText() const {
-    QString text;
-    for (const QString& line : m_lines)
-        text += line + QLatin1Char('\n');
-    return text;
+    return joinCommandLines(m_lines);
 }
 
 void SQuery::setSql(const QStringList& lines) {
@@ -33,12 +31,7 @@ void SQuery::setSql(const QStringList& lines) {
 }
 
 void SQuery::setSqlText(const QString& text) {
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = normalized.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    setSql(lines);
+    setSql(splitCommandText(text));
 }
 
 void SQuery::clearSql() {
@@ -61,15 +54,20 @@ SDatabase& SQuery::requireDatabase() const {
     return *m_database;
 }
 
+QSqlQuery SQuery::runSql(StatementRunner& runner) {
+    const QString sql = resolveDialectSections(sqlText(), runner.dialect());
+    // A parameter without value is bound as null (Variant's empty).
+    return runner.run(sql, [&](const QString& name) -> std::pair<Variant, FieldType> {
+        const Param& p = params().paramByName(name);
+        return {p.value(), p.dataType()};
+    });
+}
+
 DataPacket SQuery::fetchPacket() {
     SDatabase& db = requireDatabase();
     try {
         StatementRunner runner = db.runner();
-        const QString sql = resolveDialectSections(sqlText(), db.dialect());
-        QSqlQuery q = runner.run(sql, [&](const QString& name) -> std::pair<Variant, FieldType> {
-            const Param& p = params().paramByName(name);
-            return {p.value(), p.dataType()};
-        });
+        QSqlQuery q = runSql(runner);
         return runner.readAll(q);
     } catch (Exception& e) {
         e.addContext(errorPrefix());
@@ -81,12 +79,7 @@ int SQuery::execSQL() {
     SDatabase& db = requireDatabase();
     try {
         StatementRunner runner = db.runner();
-        const QString sql = resolveDialectSections(sqlText(), db.dialect());
-        QSqlQuery q = runner.run(sql, [&](const QString& name) -> std::pair<Variant, FieldType> {
-            const Param& p = params().paramByName(name);
-            return {p.value(), p.dataType()};
-        });
-        m_rowsAffected = q.numRowsAffected();
+        m_rowsAffected = runSql(runner).numRowsAffected();
         return m_rowsAffected;
     } catch (Exception& e) {
         e.addContext(errorPrefix());

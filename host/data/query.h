@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "database.h"
 #include "dataset.h"
 #include "row_writer.h"
@@ -14,7 +15,7 @@ namespace varnel {
 // sections, resolved for the connection's driver before each run.
 // Posted rows go to the update table (by default the single table after FROM) at once, or,
 // with cached updates on, wait as pending changes until applyUpdates().
-class SQuery : public Dataset {
+class VARNEL_DATA_EXPORT SQuery : public Dataset {
     Q_OBJECT
 public:
     explicit SQuery(QObject* parent = nullptr);
@@ -67,6 +68,7 @@ private:
     };
     void sqlChanged();
     SDatabase& requireDatabase() const;
+    QSqlQuery runSql(StatementRunner& runner); // the text, sections resolved, parameters bound
     DataPacket writeNow(const RowUpdate& update);
 
     QPointer<SDatabase> m_database;

@@ -2,6 +2,7 @@
 
 #include "app_server.h"
 #include "connection_settings.h"
+#include "data_export.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +14,7 @@ namespace varnel {
 // The form's connection to its remote data module (DCOMCnction): the server's class name and
 // identifier, the login parameters, and the server reached once connected. The server is found
 // by class name in the ServerRegistry.
-class RemoteConnection : public QObject {
+class VARNEL_DATA_EXPORT RemoteConnection : public QObject {
     Q_OBJECT
 public:
     explicit RemoteConnection(QObject* parent = nullptr);

@@ -109,8 +109,6 @@ DataPacket runOnOneRow(StatementRunner& runner, const QString& sql, const QVecto
 
 // Rows changed on this SQLite connection so far, triggers included; -1 on other databases.
 qint64 sqliteTotalChanges(const StatementRunner& runner) {
-    if (runner.dialect().kind() != SqlDialect::Kind::Sqlite)
-        return -1;
     sqlite3* raw = sqliteHandle(runner.database());
     return raw ? sqlite3_total_changes64(raw) : -1;
 }
@@ -128,16 +126,9 @@ DataPacket rereadByKey(StatementRunner& runner, const QString& table, const QStr
 QStringList tableColumns(StatementRunner& runner, const QString& table) {
     if (!isSqlIdentifier(table))
         throw Exception(QStringLiteral("'%1' no es un nombre de tabla válido").arg(table));
-    // Unquoted names fold to lower case on PostgreSQL and to upper case on Oracle: that
-    // spelling is asked first.
-    QStringList spellings{table, table.toLower(), table.toUpper()};
-    if (runner.dialect().kind() == SqlDialect::Kind::Postgres)
-        spellings.move(1, 0);
-    else if (runner.dialect().kind() == SqlDialect::Kind::Oracle)
-        spellings.move(2, 0);
-    spellings.removeDuplicates();
+    // The spelling the database stores for an unquoted name is asked first.
     QSqlRecord rec;
-    for (const QString& name : spellings) {
+    for (const QString& name : runner.dialect().nameSpellings(table)) {
         rec = runner.tableRecord(name);
         if (!rec.isEmpty())
             break;

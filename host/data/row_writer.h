@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "data_packet.h"
 #include "statement_runner.h"
 
@@ -11,10 +12,10 @@ namespace varnel {
 
 // The column names of a table as the database spells them. Throws DatabaseError when the
 // table does not exist; Exception when the name is no plain identifier.
-QStringList tableColumns(StatementRunner& runner, const QString& table);
+VARNEL_DATA_EXPORT QStringList tableColumns(StatementRunner& runner, const QString& table);
 
 // The column names of the tables rows are written to, read once per table and connection.
-class TableColumns {
+class VARNEL_DATA_EXPORT TableColumns {
 public:
     const QStringList& of(StatementRunner& runner, const QString& table);
 
@@ -27,7 +28,8 @@ private:
 // of the one row whose key fields hold the row's old values. Answers the stored row (empty
 // after a deletion or when nothing changed). Column names come from `columns` only.
 // Throws DatabaseError for the database's refusal or when the key does not find exactly one row.
-DataPacket writeRow(StatementRunner& runner, const QString& table, const QStringList& columns,
-                    const QStringList& keyFields, const RowUpdate& update);
+VARNEL_DATA_EXPORT DataPacket writeRow(StatementRunner& runner, const QString& table,
+                                       const QStringList& columns, const QStringList& keyFields,
+                                       const RowUpdate& update);
 
 } // namespace varnel

@@ -3,6 +3,7 @@
 #include "sql_dialect.h"
 
 #include "host/runtime/exception.h"
+#include "host/runtime/text.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -40,7 +41,9 @@ template <bool Upper> void sqliteCase(sqlite3_context* context, int, sqlite3_val
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int bytes = sqlite3_value_bytes(argv[0]);
     const QString value = QString::fromUtf8(text, bytes);
-    const QByteArray utf8 = (Upper ? value.toUpper() : value.toLower()).toUtf8();
+    // Letter by letter, as the query-by-example upper-cases its values (and PostgreSQL its
+    // columns): the full mapping would turn "ß" into "SS" on this side only.
+    const QByteArray utf8 = (Upper ? ansiUpperCase(value) : ansiLowerCase(value)).toUtf8();
     sqlite3_result_text(context, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
@@ -69,26 +72,50 @@ void runSetup(QSqlDatabase& db, const QString& sql) {
         throw DatabaseError(query.lastError().text());
 }
 
-QString odbcConnectionString(const ConnectionSettings& s, SqlDialect::Kind kind) {
-    const QString upper = s.database.toUpper();
-    if (upper.contains(QLatin1String("DRIVER=")) || upper.contains(QLatin1String("DSN=")))
-        return s.database; // a site's own connection string
-    if (kind == SqlDialect::Kind::Oracle) {
-        const QString driver =
-            qEnvironmentVariable("VARNEL_ODBC_ORA_DRIVER", QStringLiteral("Oracle"));
-        const QString dbq =
-            s.server.isEmpty() ? s.database : s.server + QLatin1Char('/') + s.database;
-        return QStringLiteral("DRIVER={%1};DBQ=%2;").arg(driver, dbq);
-    }
-    const QString driver = qEnvironmentVariable("VARNEL_ODBC_MSSQL_DRIVER",
-                                                QStringLiteral("ODBC Driver 18 for SQL Server"));
-    QString server = s.server;
-    server.replace(QLatin1Char(':'), QLatin1Char(','));
-    return QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;TrustServerCertificate=yes;")
-        .arg(driver, server, s.database);
+// An attribute value as ODBC requires it: in braces, a closing brace doubled.
+QString odbcValue(const QString& value) {
+    QString quoted = value;
+    quoted.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + quoted + QLatin1Char('}');
 }
 
 } // namespace
+
+QString odbcConnectionString(const ConnectionSettings& s) {
+    const SqlDialect& dialect = SqlDialect::forDriver(s.driver);
+    const SqlDialect::Traits& t = dialect.traits();
+    const QString upper = s.database.toUpper();
+    QString text;
+    if (upper.contains(QLatin1String("DRIVER=")) || upper.contains(QLatin1String("DSN="))) {
+        text = s.database; // a site's own connection string
+        if (!text.endsWith(QLatin1Char(';')))
+            text += QLatin1Char(';');
+    } else {
+        const auto attribute = [&](const QString& key, const QString& value) {
+            text += key + QLatin1Char('=') + odbcValue(value) + QLatin1Char(';');
+        };
+        attribute(QStringLiteral("DRIVER"),
+                  qEnvironmentVariable(qPrintable(t.odbcDriverVariable), t.odbcDriverDefault));
+        if (t.odbcServerKey.isEmpty()) {
+            attribute(t.odbcDatabaseKey,
+                      s.server.isEmpty() ? s.database : s.server + QLatin1Char('/') + s.database);
+        } else {
+            QString server = s.server;
+            if (!t.odbcPortSeparator.isNull())
+                server.replace(QLatin1Char(':'), t.odbcPortSeparator);
+            attribute(t.odbcServerKey, server);
+            attribute(t.odbcDatabaseKey, s.database);
+        }
+        if (!t.odbcTrustCertificateKey.isEmpty())
+            text += t.odbcTrustCertificateKey +
+                    (s.trustServerCertificate ? QStringLiteral("=yes;") : QStringLiteral("=no;"));
+    }
+    if (!s.user.isEmpty())
+        text += QStringLiteral("UID=") + odbcValue(s.user) + QLatin1Char(';');
+    if (!s.password.isEmpty())
+        text += QStringLiteral("PWD=") + odbcValue(s.password) + QLatin1Char(';');
+    return text;
+}
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
     if (!db.driver())
@@ -107,12 +134,12 @@ QSqlDatabase openSqlConnection(const ConnectionSettings& settings, const QString
                                 .arg(dialect.qtDriver(), dialect.name()));
 
     QSqlDatabase db = QSqlDatabase::addDatabase(dialect.qtDriver(), connectionName);
-    switch (dialect.kind()) {
-    case SqlDialect::Kind::Sqlite:
+    db.setConnectOptions(dialect.traits().connectOptions);
+    switch (dialect.addressing()) {
+    case SqlAddressing::File:
         db.setDatabaseName(settings.database);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         break;
-    case SqlDialect::Kind::Postgres: {
+    case SqlAddressing::HostAndPort: {
         const int colon = settings.server.lastIndexOf(QLatin1Char(':'));
         if (colon > 0) {
             db.setHostName(settings.server.left(colon));
@@ -125,21 +152,18 @@ QSqlDatabase openSqlConnection(const ConnectionSettings& settings, const QString
         db.setPassword(settings.password);
         break;
     }
-    case SqlDialect::Kind::SqlServer:
-    case SqlDialect::Kind::Oracle:
-        db.setDatabaseName(odbcConnectionString(settings, dialect.kind()));
-        db.setUserName(settings.user);
-        db.setPassword(settings.password);
+    case SqlAddressing::OdbcString:
+        // User and password travel quoted inside the string: the driver would append them
+        // unquoted.
+        db.setDatabaseName(odbcConnectionString(settings));
         break;
     }
 
     const auto fail = [&](const QString& text) {
         const QString message =
             QStringLiteral("No se pudo conectar a la base de datos '%1' (%2): %3")
-                .arg(dialect.kind() == SqlDialect::Kind::SqlServer ||
-                             dialect.kind() == SqlDialect::Kind::Oracle
-                         ? settings.server
-                         : settings.database,
+                .arg(dialect.addressing() == SqlAddressing::OdbcString ? settings.server
+                                                                       : settings.database,
                      dialect.name(), scrub(text, settings.password));
         db = QSqlDatabase();
         closeSqlConnection(connectionName);
@@ -149,15 +173,10 @@ QSqlDatabase openSqlConnection(const ConnectionSettings& settings, const QString
     if (!db.open())
         fail(db.lastError().text());
     try {
-        if (dialect.kind() == SqlDialect::Kind::Sqlite) {
-            runSetup(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-            // Foreign keys are off by default in SQLite; the other servers always enforce them.
-            runSetup(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+        for (const QString& statement : dialect.sessionStatements())
+            runSetup(db, statement);
+        if (dialect.traits().ownTextFunctions)
             registerSqliteFunctions(db);
-        } else if (dialect.kind() == SqlDialect::Kind::Postgres) {
-            // Date-times are bound as UTC wall-clock values; the session must not shift them.
-            runSetup(db, QStringLiteral("SET TIME ZONE 'UTC'"));
-        }
     } catch (const Exception& e) {
         fail(e.message());
     }

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QMetaType>
 
 #include <cmath>
@@ -14,11 +13,6 @@
 namespace varnel {
 
 namespace {
-
-QHash<QString, QStringList>& sessionStatementTable() {
-    static QHash<QString, QStringList> table;
-    return table;
-}
 
 QVariant nullFor(FieldType type) {
     if (isIntegerType(type))
@@ -52,77 +46,233 @@ Variant integerVariant(qint64 v, FieldType type) {
     return Variant(static_cast<int64_t>(v));
 }
 
+// What most of the databases share: the standard concatenation and savepoints.
+SqlDialect::Traits standardTraits() {
+    SqlDialect::Traits t;
+    t.concatOperator = QStringLiteral("||");
+    t.savepoint = QStringLiteral("SAVEPOINT %1");
+    t.rollbackToSavepoint = QStringLiteral("ROLLBACK TO SAVEPOINT %1");
+    return t;
+}
+
+SqlDialect::Traits sqliteTraits() {
+    SqlDialect::Traits t = standardTraits();
+    t.name = QStringLiteral("SQLITE");
+    t.qtDriver = QStringLiteral("QSQLITE");
+    t.addressing = SqlAddressing::File;
+    t.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
+    // Foreign keys are off by default in SQLite; the other servers always enforce them. LIKE
+    // ignores the case of ASCII letters by default, unlike "=" and the other servers.
+    t.sessionStatements = {QStringLiteral("PRAGMA journal_mode=WAL"),
+                           QStringLiteral("PRAGMA foreign_keys=ON"),
+                           QStringLiteral("PRAGMA case_sensitive_like=ON")};
+    // SQLite's own UPPER/LOWER change ASCII letters only and it has no CHR.
+    t.ownTextFunctions = true;
+    t.keptSections = {QStringLiteral("ORA")};
+    t.supportsReturning = true;
+    t.beginWriteTransaction = QStringLiteral("BEGIN IMMEDIATE");
+    t.dateTimesAsText = true;
+    t.booleansAsIntegers = true;
+    t.columnTypes = SqlColumnTypes::DeclaredText;
+    t.schemaScript = QStringLiteral("sqlite.sql");
+    t.tablesQuery = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
+    t.dropTable = QStringLiteral("DROP TABLE IF EXISTS %1");
+    return t;
+}
+
+// The objects outside the schema that depend on one of its tables, their row types or its
+// functions, described by the server ("view site_v", "constraint fk on table t"). What hangs
+// on our own tables (their keys, triggers, defaults) is left out.
+const char* const kPostgresDependents = R"(
+WITH our_rel AS (
+  SELECT c.oid, c.reltype FROM pg_class c
+  WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND c.relkind IN ('r', 'p')
+    AND c.relname = ANY (string_to_array(?, ','))),
+our_fn AS (
+  SELECT p.oid FROM pg_proc p
+  WHERE p.pronamespace = CAST(current_schema() AS regnamespace)
+    AND p.proname = ANY (string_to_array(?, ','))),
+dep AS (
+  SELECT d.classid, d.objid, d.objsubid,
+    CASE d.classid
+      WHEN CAST('pg_class' AS regclass) THEN d.objid
+      WHEN CAST('pg_type' AS regclass) THEN (SELECT typrelid FROM pg_type WHERE oid = d.objid)
+      WHEN CAST('pg_constraint' AS regclass) THEN
+        (SELECT conrelid FROM pg_constraint WHERE oid = d.objid)
+      WHEN CAST('pg_trigger' AS regclass) THEN (SELECT tgrelid FROM pg_trigger WHERE oid = d.objid)
+      WHEN CAST('pg_rewrite' AS regclass) THEN (SELECT ev_class FROM pg_rewrite WHERE oid = d.objid)
+      WHEN CAST('pg_attrdef' AS regclass) THEN (SELECT adrelid FROM pg_attrdef WHERE oid = d.objid)
+    END AS owner
+  FROM pg_depend d
+  WHERE d.deptype = 'n'
+    AND ((d.refclassid = CAST('pg_class' AS regclass) AND d.refobjid IN (SELECT oid FROM our_rel))
+      OR (d.refclassid = CAST('pg_type' AS regclass) AND d.refobjid IN (SELECT reltype FROM our_rel))
+      OR (d.refclassid = CAST('pg_proc' AS regclass) AND d.refobjid IN (SELECT oid FROM our_fn))))
+SELECT DISTINCT
+  CASE WHEN classid = CAST('pg_rewrite' AS regclass)
+       THEN pg_describe_object(CAST('pg_class' AS regclass), owner, 0)
+       ELSE pg_describe_object(classid, objid, objsubid) END
+FROM dep
+WHERE NOT COALESCE(owner IN (SELECT oid FROM our_rel), false)
+  AND NOT (classid = CAST('pg_proc' AS regclass) AND objid IN (SELECT oid FROM our_fn))
+ORDER BY 1)";
+
+SqlDialect::Traits postgresTraits() {
+    SqlDialect::Traits t = standardTraits();
+    t.name = QStringLiteral("PG");
+    t.qtDriver = QStringLiteral("QPSQL");
+    t.addressing = SqlAddressing::HostAndPort;
+    // Date-times are bound as UTC wall-clock values; the session must not shift them.
+    t.sessionStatements = {QStringLiteral("SET TIME ZONE 'UTC'")};
+    t.keptSections = {QStringLiteral("ORA")};
+    t.supportsReturning = true;
+    t.beginWriteTransaction = QStringLiteral("BEGIN");
+    t.unquotedNameCase = SqlNameCase::Lower;
+    t.columnTypes = SqlColumnTypes::ServerTypeNumbers;
+    // pg_type oids of the built-in types.
+    t.serverTypeNumbers = {
+        {21, FieldType::SmallInt},  {23, FieldType::Integer},     {20, FieldType::LargeInt},
+        {700, FieldType::Single},   {701, FieldType::Float},      {1700, FieldType::Float},
+        {790, FieldType::Currency}, {1042, FieldType::FixedChar}, {1043, FieldType::String},
+        {25, FieldType::Memo},      {1114, FieldType::DateTime},  {1184, FieldType::DateTime},
+        {1082, FieldType::Date},    {16, FieldType::Boolean},     {17, FieldType::Blob},
+    };
+    t.schemaScript = QStringLiteral("postgresql.sql");
+    t.scriptSyntax.dollarQuotes = true;
+    t.tablesQuery =
+        QStringLiteral("SELECT table_name FROM information_schema.tables "
+                       "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'");
+    // No CASCADE: a site's view or foreign key must stop the drop, not go with it.
+    t.dropTable = QStringLiteral("DROP TABLE IF EXISTS %1");
+    t.dropSequence = QStringLiteral("DROP SEQUENCE IF EXISTS %1");
+    // Our functions are trigger functions, which take no arguments.
+    t.dropFunction = QStringLiteral("DROP FUNCTION IF EXISTS %1()");
+    t.foreignDependentsQuery = QString::fromLatin1(kPostgresDependents);
+    return t;
+}
+
+SqlDialect::Traits sqlServerTraits() {
+    SqlDialect::Traits t;
+    t.name = QStringLiteral("MSSQL");
+    t.qtDriver = QStringLiteral("QODBC");
+    t.addressing = SqlAddressing::OdbcString;
+    t.odbcDriverVariable = QStringLiteral("VARNEL_ODBC_MSSQL_DRIVER");
+    t.odbcDriverDefault = QStringLiteral("ODBC Driver 18 for SQL Server");
+    t.odbcServerKey = QStringLiteral("SERVER");
+    t.odbcPortSeparator = u',';
+    t.odbcDatabaseKey = QStringLiteral("DATABASE");
+    t.odbcTrustCertificateKey = QStringLiteral("TrustServerCertificate");
+    t.concatOperator = QStringLiteral("+");
+    t.beginWriteTransaction = QStringLiteral("BEGIN TRANSACTION");
+    t.savepoint = QStringLiteral("SAVE TRANSACTION %1");
+    t.rollbackToSavepoint = QStringLiteral("ROLLBACK TRANSACTION %1");
+    t.schemaScript = QStringLiteral("mssql.sql");
+    t.scriptSyntax.goBatches = true;
+    t.tablesQuery =
+        QStringLiteral("SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES "
+                       "WHERE TABLE_SCHEMA = SCHEMA_NAME() AND TABLE_TYPE = 'BASE TABLE'");
+    t.dropTable = QStringLiteral("DROP TABLE IF EXISTS %1");
+    t.dropSequence = QStringLiteral("DROP SEQUENCE IF EXISTS %1");
+    t.dropFunction = QStringLiteral("DROP FUNCTION IF EXISTS %1");
+    return t;
+}
+
+// Oracle has no IF EXISTS: a drop ignores only "does not exist" (its SQLCODE).
+QString oracleDrop(const char* what, int missing) {
+    return QStringLiteral("BEGIN EXECUTE IMMEDIATE 'DROP %1'; "
+                          "EXCEPTION WHEN OTHERS THEN IF SQLCODE <> %2 THEN RAISE; END IF; END;")
+        .arg(QLatin1String(what))
+        .arg(missing);
+}
+
+SqlDialect::Traits oracleTraits() {
+    SqlDialect::Traits t = standardTraits();
+    t.name = QStringLiteral("ORA");
+    t.qtDriver = QStringLiteral("QODBC");
+    t.addressing = SqlAddressing::OdbcString;
+    t.odbcDriverVariable = QStringLiteral("VARNEL_ODBC_ORA_DRIVER");
+    t.odbcDriverDefault = QStringLiteral("Oracle");
+    t.odbcDatabaseKey = QStringLiteral("DBQ");
+    t.assignsLogIds = false;
+    // A transaction starts with its first statement; this one only declares it.
+    t.beginWriteTransaction = QStringLiteral("SET TRANSACTION READ WRITE");
+    t.unquotedNameCase = SqlNameCase::Upper;
+    t.schemaScript = QStringLiteral("oracle.sql");
+    t.scriptSyntax.slashEndsBlocks = true;
+    t.transactionalDdl = false;
+    t.tablesQuery = QStringLiteral("SELECT TABLE_NAME FROM USER_TABLES");
+    t.dropTable = oracleDrop("TABLE %1 CASCADE CONSTRAINTS PURGE", -942);
+    t.dropSequence = oracleDrop("SEQUENCE %1", -2289);
+    t.dropFunction = oracleDrop("FUNCTION %1", -4043);
+    return t;
+}
+
 } // namespace
 
-const SqlDialect& SqlDialect::forDriver(const QString& driverName) {
-    static const SqlDialect sqlite(Kind::Sqlite);
-    static const SqlDialect postgres(Kind::Postgres);
-    static const SqlDialect sqlServer(Kind::SqlServer);
-    static const SqlDialect oracle(Kind::Oracle);
+const QList<const SqlDialect*>& SqlDialect::all() {
+    static const SqlDialect sqlite(Kind::Sqlite, sqliteTraits());
+    static const SqlDialect postgres(Kind::Postgres, postgresTraits());
+    static const SqlDialect sqlServer(Kind::SqlServer, sqlServerTraits());
+    static const SqlDialect oracle(Kind::Oracle, oracleTraits());
+    static const QList<const SqlDialect*> dialects{&sqlite, &postgres, &sqlServer, &oracle};
+    return dialects;
+}
+
+const SqlDialect* SqlDialect::tryForDriver(const QString& driverName) {
     const QString name = driverName.trimmed().toUpper();
-    if (name == QLatin1String("SQLITE"))
-        return sqlite;
-    if (name == QLatin1String("PG"))
-        return postgres;
-    if (name == QLatin1String("ORA"))
-        return oracle;
-    return sqlServer;
+    for (const SqlDialect* dialect : all())
+        if (dialect->name() == name)
+            return dialect;
+    return nullptr;
 }
 
-QString SqlDialect::name() const {
-    switch (m_kind) {
-    case Kind::Sqlite:
-        return QStringLiteral("SQLITE");
-    case Kind::Postgres:
-        return QStringLiteral("PG");
-    case Kind::SqlServer:
-        return QStringLiteral("MSSQL");
-    case Kind::Oracle:
-        return QStringLiteral("ORA");
-    }
-    return QStringLiteral("MSSQL");
+const SqlDialect& SqlDialect::forDriver(const QString& driverName) {
+    if (const SqlDialect* dialect = tryForDriver(driverName))
+        return *dialect;
+    for (const SqlDialect* dialect : all())
+        if (dialect->kind() == Kind::SqlServer)
+            return *dialect;
+    Q_UNREACHABLE();
 }
 
-QString SqlDialect::qtDriver() const {
-    switch (m_kind) {
-    case Kind::Sqlite:
-        return QStringLiteral("QSQLITE");
-    case Kind::Postgres:
-        return QStringLiteral("QPSQL");
-    default:
-        return QStringLiteral("QODBC");
-    }
-}
-
-QString SqlDialect::concatOperator() const {
-    return m_kind == Kind::SqlServer ? QStringLiteral("+") : QStringLiteral("||");
+QStringList SqlDialect::driverNames() {
+    QStringList names;
+    for (const SqlDialect* dialect : all())
+        names.append(dialect->name());
+    return names;
 }
 
 bool SqlDialect::keepsSection(const QString& tag) const {
     const QString t = tag.trimmed().toUpper();
-    if (t == name())
-        return true;
-    return t == QLatin1String("ORA") && (m_kind == Kind::Sqlite || m_kind == Kind::Postgres);
+    return t == name() || m_traits.keptSections.contains(t);
 }
 
-QStringList SqlDialect::sessionStatements() const {
-    return sessionStatementTable().value(name());
+QStringList SqlDialect::nameSpellings(const QString& name) const {
+    QStringList spellings{name, name.toLower(), name.toUpper()};
+    if (m_traits.unquotedNameCase == SqlNameCase::Lower)
+        spellings.move(1, 0);
+    else if (m_traits.unquotedNameCase == SqlNameCase::Upper)
+        spellings.move(2, 0);
+    spellings.removeDuplicates();
+    return spellings;
 }
 
-void SqlDialect::setSessionStatements(const QString& driverName, const QStringList& statements) {
-    sessionStatementTable().insert(forDriver(driverName).name(), statements);
+std::optional<FieldType> SqlDialect::serverColumnType(int typeNumber) const {
+    for (const auto& [number, type] : m_traits.serverTypeNumbers)
+        if (number == typeNumber)
+            return type;
+    return std::nullopt;
 }
 
-bool SqlDialect::assignsLogIds() const {
-    return m_kind != Kind::Oracle;
-}
-
-bool SqlDialect::supportsReturning() const {
-    return m_kind == Kind::Sqlite || m_kind == Kind::Postgres;
+QString SqlDialect::dropStatement(SqlObjectType type, const QString& name) const {
+    const QString& pattern = type == SqlObjectType::Table      ? m_traits.dropTable
+                             : type == SqlObjectType::Sequence ? m_traits.dropSequence
+                                                               : m_traits.dropFunction;
+    return pattern.isEmpty() ? QString() : pattern.arg(name);
 }
 
 QVariant SqlDialect::bindDateTime(TDateTime value) const {
-    if (m_kind == Kind::Sqlite) {
+    if (m_traits.dateTimesAsText) {
         // The schema holds whole seconds (CHECK datetime(c) IS c): milliseconds are rounded off.
         return toSqliteText(std::round(value * 86400.0) / 86400.0);
     }
@@ -138,7 +288,7 @@ QVariant SqlDialect::bindValue(const Variant& value, FieldType declaredType) con
         throw ConversionError(
             QStringLiteral("No se puede enviar un arreglo como valor de un parámetro"));
     const auto boolean = [&](bool b) {
-        return m_kind == Kind::Sqlite ? QVariant(b ? 1 : 0) : QVariant(b);
+        return m_traits.booleansAsIntegers ? QVariant(b ? 1 : 0) : QVariant(b);
     };
 
     if (isDateTimeType(declaredType))

@@ -1,45 +1,119 @@
 #pragma once
 
+#include "data_export.h"
 #include "field_type.h"
 
 #include "host/runtime/date_time.h"
 #include "host/runtime/variant.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-class QSqlField;
+#include <optional>
+#include <utility>
 
 namespace varnel {
 
-// What differs between databases, one object per driver name: SQLITE, PG, MSSQL, ORA.
-// Any other name gets the MSSQL object, as the system treats unknown drivers.
-class SqlDialect {
+// How a driver's connection is addressed: a local file, a server "host[:port]" with a database
+// name, or an ODBC connection string.
+enum class SqlAddressing { File, HostAndPort, OdbcString };
+// Where the type of a result column is learned: the column's declared type text, the server's
+// type number, or the Qt type the driver gives.
+enum class SqlColumnTypes { DeclaredText, ServerTypeNumbers, QtTypes };
+// How the database stores a name written without quotes.
+enum class SqlNameCase { AsWritten, Lower, Upper };
+// What a schema script creates that a rebuild drops.
+enum class SqlObjectType { Table, Sequence, Function };
+
+// How the driver's own tools split a script: at ";" outside quotes, comments and BEGIN ... END
+// of a CREATE, or at lines "GO"; with dollar-quoted bodies; with PL/SQL blocks ended by "/".
+struct SqlScriptSyntax {
+    bool goBatches = false;
+    bool dollarQuotes = false;
+    bool slashEndsBlocks = false;
+};
+
+// Everything that differs between the databases, one object per driver name: SQLITE, PG,
+// MSSQL, ORA. The differences are declared as data in one table; callers ask, never compare
+// driver names.
+class VARNEL_DATA_EXPORT SqlDialect {
 public:
-    enum class Kind { Sqlite, Postgres, SqlServer, Oracle };
+    struct Traits {
+        QString name;     // "SQLITE", "PG", "MSSQL", "ORA"
+        QString qtDriver; // "QSQLITE", "QPSQL", "QODBC"
+        // Connection
+        SqlAddressing addressing = SqlAddressing::OdbcString;
+        QString connectOptions;        // Qt's connect options
+        QStringList sessionStatements; // run on every new connection before any other
+        bool ownTextFunctions = false; // CHR, UPPER and LOWER are registered on the connection
+        QString odbcDriverVariable;    // environment variable naming the ODBC driver
+        QString odbcDriverDefault;
+        QString odbcServerKey;           // blank: the server goes in front of the database, "a/b"
+        QChar odbcPortSeparator;         // in the server attribute, in place of ':'
+        QString odbcDatabaseKey;         // "DATABASE", "DBQ"
+        QString odbcTrustCertificateKey; // blank: the driver has no such attribute
+        // Statements
+        QString concatOperator;
+        QStringList keptSections; // "{IF tag}" sections kept besides the dialect's own name
+        bool assignsLogIds = true;
+        bool supportsReturning = false;
+        QString beginWriteTransaction; // takes the write lock at once where the database can
+        QString savepoint;             // "%1": the savepoint's name; blank: none
+        QString rollbackToSavepoint;
+        SqlNameCase unquotedNameCase = SqlNameCase::AsWritten;
+        bool dateTimesAsText = false; // canonical text "YYYY-MM-DD HH:MM:SS", whole seconds
+        bool booleansAsIntegers = false;
+        SqlColumnTypes columnTypes = SqlColumnTypes::QtTypes;
+        QList<std::pair<int, FieldType>> serverTypeNumbers; // for ServerTypeNumbers
+        // Schema
+        QString schemaScript; // file name of the embedded script
+        SqlScriptSyntax scriptSyntax;
+        bool transactionalDdl = true; // DDL rolls back with its transaction
+        QString tablesQuery;          // the current schema's base tables, one name per row
+        QString dropTable;            // "%1": the name; blank: goes with its table
+        QString dropSequence;
+        QString dropFunction;
+        // Objects outside the schema that hang on its tables or functions, one description a
+        // row; bound to the stored names, comma-separated, of the tables and of the functions.
+        // Blank: the database refuses such a drop by itself.
+        QString foreignDependentsQuery;
+    };
 
-    // Upper-cases the name before choosing; never fails.
+    // Upper-cases the name before choosing; any name that is no driver gets the MSSQL object,
+    // as the system treats unknown drivers.
     static const SqlDialect& forDriver(const QString& driverName);
+    // The same, but null for a name that is no driver.
+    static const SqlDialect* tryForDriver(const QString& driverName);
+    // The names tryForDriver knows, in a stable order.
+    static QStringList driverNames();
 
-    Kind kind() const { return m_kind; }
-    QString name() const;     // "SQLITE", "PG", "MSSQL", "ORA"
-    QString qtDriver() const; // "QSQLITE", "QPSQL", "QODBC"
+    const Traits& traits() const { return m_traits; }
+    const QString& name() const { return m_traits.name; }
+    const QString& qtDriver() const { return m_traits.qtDriver; }
+    SqlAddressing addressing() const { return m_traits.addressing; }
+    bool storesInFile() const { return m_traits.addressing == SqlAddressing::File; }
+    const QStringList& sessionStatements() const { return m_traits.sessionStatements; }
+    const QString& concatOperator() const { return m_traits.concatOperator; }
+    // Whether the database assigns log ids (RMT_ERRO, rmt_nove); false for ORA, which writes 0.
+    bool assignsLogIds() const { return m_traits.assignsLogIds; }
+    // Whether INSERT/UPDATE ... RETURNING * gives the stored row back.
+    bool supportsReturning() const { return m_traits.supportsReturning; }
+    const QString& beginWriteTransaction() const { return m_traits.beginWriteTransaction; }
+    bool supportsSavepoints() const { return !m_traits.savepoint.isEmpty(); }
+    bool transactionalDdl() const { return m_traits.transactionalDdl; }
+    SqlNameCase unquotedNameCase() const { return m_traits.unquotedNameCase; }
 
-    QString concatOperator() const; // "||", or "+" for MSSQL
     // Whether a dialect section "{IF <tag>}" is kept: its own name, and "ORA" for SQLITE and
     // PG, which take the Oracle ("||") forms of the statements.
     bool keepsSection(const QString& tag) const;
-
-    // Statements a new session of this dialect needs before any other; empty for SQLITE and PG.
-    // The general library sets the MSSQL and ORA ones.
-    QStringList sessionStatements() const;
-    static void setSessionStatements(const QString& driverName, const QStringList& statements);
-
-    // Whether the database assigns log ids (RMT_ERRO, rmt_nove); false for ORA, which writes 0.
-    bool assignsLogIds() const;
-    // Whether INSERT/UPDATE ... RETURNING * gives the stored row back.
-    bool supportsReturning() const;
+    // The spellings to try for a name written without quotes, the stored one first.
+    QStringList nameSpellings(const QString& name) const;
+    // The column type for a server's type number; nullopt for a number not in the table.
+    std::optional<FieldType> serverColumnType(int typeNumber) const;
+    // The statement that drops a schema object; blank when it goes with its table.
+    QString dropStatement(SqlObjectType type, const QString& name) const;
 
     // How a value is bound for a column or parameter of the declared type (Unknown: by the
     // value's kind). Date-times: SQLite canonical text, a QDateTime elsewhere; Empty/Null: null.
@@ -62,9 +136,15 @@ public:
     QStringList dayMonthYearSessionStatements() const;
 
 private:
-    explicit SqlDialect(Kind kind)
-        : m_kind(kind) {}
+    enum class Kind { Sqlite, Postgres, SqlServer, Oracle };
+    SqlDialect(Kind kind, Traits traits)
+        : m_kind(kind)
+        , m_traits(std::move(traits)) {}
+    Kind kind() const { return m_kind; }
+    static const QList<const SqlDialect*>& all();
+
     Kind m_kind;
+    Traits m_traits;
 };
 
 } // namespace varnel

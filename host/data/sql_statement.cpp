@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace varnel {
 
 namespace {
@@ -15,6 +17,69 @@ bool isNameStart(QChar c) {
 }
 bool isNameChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The offset just past a comment that starts at `i`, or `i` when none starts there.
+qsizetype skipComment(const QString& text, qsizetype i) {
+    const qsizetype n = text.size();
+    if (i + 1 >= n)
+        return i;
+    if (text[i] == u'-' && text[i + 1] == u'-') {
+        const qsizetype end = text.indexOf(u'\n', i);
+        return end < 0 ? n : end;
+    }
+    if (text[i] == u'/' && text[i + 1] == u'*') {
+        const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+        return end < 0 ? n : end + 2;
+    }
+    return i;
+}
+
+// The offset just past a quoted text or identifier, or a dollar-quoted body ($$ or $tag$),
+// that starts at `i`; `i` when none starts there.
+qsizetype skipQuoted(const QString& text, qsizetype i, bool dollarQuotes) {
+    const qsizetype n = text.size();
+    const QChar c = text[i];
+    if (c == u'\'' || c == u'"') {
+        qsizetype j = i + 1;
+        while (j < n) {
+            if (text[j] == c) {
+                if (j + 1 < n && text[j + 1] == c) { // doubled quote inside
+                    j += 2;
+                    continue;
+                }
+                return j + 1;
+            }
+            ++j;
+        }
+        return n;
+    }
+    if (c == u'$' && dollarQuotes) {
+        static const QRegularExpression tag(QStringLiteral(R"(\G\$([A-Za-z_][A-Za-z0-9_]*)?\$)"));
+        const auto match = tag.match(text, i);
+        if (match.hasMatch()) {
+            const QString delimiter = match.captured(0);
+            const qsizetype end = text.indexOf(delimiter, i + delimiter.size());
+            return end < 0 ? n : end + delimiter.size();
+        }
+    }
+    return i;
+}
+
+// Where code starts at or after `from`: blanks and comments skipped.
+qsizetype skipBlanksAndComments(const QString& text, qsizetype from) {
+    qsizetype i = from;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        const qsizetype past = skipComment(text, i);
+        if (past == i)
+            break;
+        i = past;
+    }
+    return i;
 }
 
 // Walks the text once; onParam gets each parameter name, the rest is copied to `out`.
@@ -27,36 +92,12 @@ template <typename OnParam> void scan(const QString& sql, QString* out, OnParam 
     };
     while (i < n) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) { // doubled quote inside
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            const qsizetype end = std::min(j + 1, n);
-            copy(i, end);
-            i = end;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            j = j < 0 ? n : j;
-            copy(i, j);
-            i = j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            copy(i, j);
-            i = j;
-        } else if (c == QLatin1Char('$') && i + 1 < n && sql[i + 1] == QLatin1Char('$')) {
-            qsizetype j = sql.indexOf(QLatin1String("$$"), i + 2);
-            j = j < 0 ? n : j + 2;
-            copy(i, j);
-            i = j;
+        qsizetype past = skipQuoted(sql, i, true);
+        if (past == i)
+            past = skipComment(sql, i);
+        if (past != i) {
+            copy(i, past);
+            i = past;
         } else if (c == QLatin1Char(':')) {
             if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) { // a cast, "x::text"
                 copy(i, i + 2);
@@ -76,6 +117,87 @@ template <typename OnParam> void scan(const QString& sql, QString* out, OnParam 
             ++i;
         }
     }
+}
+
+// The first words of the code at `from`, upper-cased, for telling statement kinds apart.
+QStringList leadingWords(const QString& text, qsizetype from, int count) {
+    QStringList words;
+    qsizetype i = from;
+    while (words.size() < count) {
+        i = skipBlanksAndComments(text, i);
+        const qsizetype start = i;
+        while (i < text.size() && isNameChar(text[i]))
+            ++i;
+        if (i == start)
+            break;
+        words.append(text.mid(start, i - start).toUpper());
+    }
+    return words;
+}
+
+bool isPlSqlBlock(const QString& text, qsizetype from) {
+    QStringList words = leadingWords(text, from, 5);
+    if (words.isEmpty())
+        return false;
+    if (words.front() == u"BEGIN" || words.front() == u"DECLARE")
+        return true;
+    if (words.front() != u"CREATE")
+        return false;
+    words.removeFirst();
+    if (words.size() >= 2 && words[0] == u"OR" && words[1] == u"REPLACE")
+        words.remove(0, 2);
+    if (!words.isEmpty() && (words.front() == u"EDITIONABLE" || words.front() == u"NONEDITIONABLE"))
+        words.removeFirst();
+    static const QStringList blocks = {QStringLiteral("TRIGGER"), QStringLiteral("FUNCTION"),
+                                       QStringLiteral("PROCEDURE"), QStringLiteral("PACKAGE"),
+                                       QStringLiteral("TYPE")};
+    return !words.isEmpty() && blocks.contains(words.front());
+}
+
+class LineIndex {
+public:
+    explicit LineIndex(const QString& text) {
+        m_starts.append(0);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text[i] == u'\n')
+                m_starts.append(i + 1);
+    }
+    int lineAt(qsizetype offset) const {
+        return int(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin());
+    }
+
+private:
+    QList<qsizetype> m_starts;
+};
+
+void append(QList<SqlScriptStatement>& out, const QString& text, qsizetype start, qsizetype end,
+            const LineIndex& lines) {
+    const QString sql = text.mid(start, end - start).trimmed();
+    if (!sql.isEmpty())
+        out.append({sql, lines.lineAt(start)});
+}
+
+QList<SqlScriptStatement> splitBatches(const QString& script) {
+    static const QRegularExpression go(QStringLiteral(R"(^[ \t]*GO[ \t]*\r?$)"),
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::MultilineOption);
+    QList<SqlScriptStatement> out;
+    const LineIndex lines(script);
+    qsizetype from = 0;
+    auto it = go.globalMatch(script);
+    while (true) {
+        const bool more = it.hasNext();
+        const qsizetype end = more ? it.next().capturedStart() : script.size();
+        const qsizetype start = skipBlanksAndComments(script, from);
+        if (start < end)
+            append(out, script, start, end, lines);
+        if (!more)
+            break;
+        from = script.indexOf(u'\n', end);
+        if (from < 0)
+            break;
+    }
+    return out;
 }
 
 } // namespace
@@ -125,6 +247,68 @@ QString resolveDialectSections(const QString& sql, const SqlDialect& dialect) {
         throw Exception(
             QStringLiteral("Falta {fi} de la sección {IF %1} en la sentencia").arg(openTag));
     out += sql.mid(pos);
+    return out;
+}
+
+QList<SqlScriptStatement> splitSqlScript(const QString& script, const SqlDialect& dialect) {
+    const SqlScriptSyntax syntax = dialect.traits().scriptSyntax;
+    if (syntax.goBatches)
+        return splitBatches(script);
+
+    static const QRegularExpression slashLine(QStringLiteral(R"(^[ \t]*/[ \t]*\r?$)"),
+                                              QRegularExpression::MultilineOption);
+    QList<SqlScriptStatement> out;
+    const LineIndex lines(script);
+    const qsizetype n = script.size();
+    qsizetype i = 0;
+    while (true) {
+        const qsizetype start = skipBlanksAndComments(script, i);
+        if (start >= n)
+            break;
+
+        if (syntax.slashEndsBlocks && isPlSqlBlock(script, start)) {
+            const auto match = slashLine.match(script, start);
+            const qsizetype end = match.hasMatch() ? match.capturedStart() : n;
+            append(out, script, start, end, lines);
+            i = match.hasMatch() ? match.capturedEnd() : n;
+            continue;
+        }
+
+        // BEGIN opens a compound body only inside a CREATE (a trigger's, or an atomic function
+        // body); CASE always pairs with an END.
+        const bool inCreate = leadingWords(script, start, 1).value(0) == u"CREATE";
+        int depth = 0;
+        qsizetype j = start;
+        qsizetype end = n;
+        while (j < n) {
+            const QChar c = script[j];
+            qsizetype past = skipComment(script, j);
+            if (past == j)
+                past = skipQuoted(script, j, syntax.dollarQuotes);
+            if (past != j) {
+                j = past;
+                continue;
+            }
+            if (isNameChar(c)) {
+                const qsizetype wordStart = j;
+                while (j < n && isNameChar(script[j]))
+                    ++j;
+                const QString word = script.mid(wordStart, j - wordStart).toUpper();
+                if (word == u"CASE" || (word == u"BEGIN" && inCreate))
+                    ++depth;
+                else if (word == u"END" && depth > 0)
+                    --depth;
+                continue;
+            }
+            if (c == u';' && depth == 0) {
+                end = j;
+                break;
+            }
+            ++j;
+        }
+        append(out, script, start, end, lines);
+        i = end + 1;
+    }
     return out;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data_export.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,15 +19,29 @@ struct PositionalStatement {
 // The distinct parameter names of a statement in order of first occurrence (letter case of the
 // first occurrence kept; repeats in another case are the same parameter). "::" (a cast), quoted
 // texts and identifiers, and comments hold no parameters.
-QStringList sqlParamNames(const QString& sql);
-PositionalStatement toPositional(const QString& sql);
+VARNEL_DATA_EXPORT QStringList sqlParamNames(const QString& sql);
+VARNEL_DATA_EXPORT PositionalStatement toPositional(const QString& sql);
 
 // Keeps the "{IF <tag>}" ... "{fi}" sections that the dialect keeps (markers removed) and
 // drops the others. Tags ignore letter case. Throws Exception for a section without "{fi}".
-QString resolveDialectSections(const QString& sql, const SqlDialect& dialect);
+VARNEL_DATA_EXPORT QString resolveDialectSections(const QString& sql, const SqlDialect& dialect);
 
-// True for a plain identifier (letters, digits, underscore; not starting with a digit): the only
-// table and column names our layer puts into statement text.
-bool isSqlIdentifier(const QString& name);
+// One statement of a script, as a driver runs it, and the line of the script it starts on.
+struct SqlScriptStatement {
+    QString sql;
+    int line = 0;
+};
+
+// Splits a script into statements the way the dialect's own tools do: SQLite and PostgreSQL
+// end statements with ";" outside quotes, comments, dollar-quoted bodies and BEGIN ... END of
+// a CREATE; SQL Server ends batches with a line "GO"; Oracle ends statements with ";" and
+// PL/SQL blocks with a line "/". Leading comments and the final ";" are left out; statements
+// that are only comments are dropped.
+VARNEL_DATA_EXPORT QList<SqlScriptStatement> splitSqlScript(const QString& script,
+                                                            const SqlDialect& dialect);
+
+// True for a plain ASCII identifier (letters, digits, underscore; not starting with a digit):
+// the only table and column names this system puts into statement text.
+VARNEL_DATA_EXPORT bool isSqlIdentifier(const QString& name);
 
 } // namespace varnel

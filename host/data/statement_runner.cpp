@@ -64,56 +64,10 @@ ColumnInfo fromSqliteDecl(const QString& name, const char* decl) {
     return c;
 }
 
-ColumnInfo fromPostgres(const QSqlField& f) {
-    ColumnInfo c{f.name(), FieldType::Unknown, 0};
-    switch (f.typeID()) {
-    case 21:
-        c.type = FieldType::SmallInt;
-        break;
-    case 23:
-        c.type = FieldType::Integer;
-        break;
-    case 20:
-        c.type = FieldType::LargeInt;
-        break;
-    case 700:
-        c.type = FieldType::Single;
-        break;
-    case 701:
-    case 1700:
-        c.type = FieldType::Float;
-        break;
-    case 790:
-        c.type = FieldType::Currency;
-        break;
-    case 1042:
-        c.type = FieldType::FixedChar;
+ColumnInfo fromServerType(const QSqlField& f, const SqlDialect& dialect) {
+    ColumnInfo c{f.name(), dialect.serverColumnType(f.typeID()).value_or(FieldType::Unknown), 0};
+    if (isStringType(c.type) && c.type != FieldType::Memo)
         c.size = std::max(0, f.length());
-        break;
-    case 1043:
-        c.type = FieldType::String;
-        c.size = std::max(0, f.length());
-        break;
-    case 25:
-        c.type = FieldType::Memo;
-        break;
-    case 1114:
-    case 1184:
-        c.type = FieldType::DateTime;
-        break;
-    case 1082:
-        c.type = FieldType::Date;
-        break;
-    case 16:
-        c.type = FieldType::Boolean;
-        break;
-    case 17:
-        c.type = FieldType::Blob;
-        break;
-    default:
-        c.type = FieldType::Unknown;
-        break;
-    }
     return c;
 }
 
@@ -165,16 +119,17 @@ bool isSqliteDateTimeText(const Variant& v) {
     return text.size() == 19 && tryFromSqliteText(text).has_value();
 }
 
-// An expression column takes the kind its values have. On SQLite an expression over date-time
-// columns (MIN, MAX) gives their text, which is read as the date-time that other servers give.
-FieldType inferType(const DataPacket& packet, int col, bool sqlite) {
+// An expression column takes the kind its values have. Where date-times are stored as text
+// (SQLite) an expression over date-time columns (MIN, MAX) gives that text, which is read as
+// the date-time that other servers give.
+FieldType inferType(const DataPacket& packet, int col, bool textDates) {
     FieldType type = FieldType::Unknown;
     for (const auto& row : packet.rows) {
         const Variant& v = row[col];
         if (v.isEmptyOrNull())
             continue;
         FieldType t = FieldType::String;
-        if (sqlite && isSqliteDateTimeText(v))
+        if (textDates && isSqliteDateTimeText(v))
             t = FieldType::DateTime;
         else if (v.isInteger())
             t = v.type() == VarType::Int64 || v.type() == VarType::UInt64 ? FieldType::LargeInt
@@ -261,22 +216,23 @@ QSqlRecord StatementRunner::tableRecord(const QString& table) {
 QVector<ColumnInfo> StatementRunner::describe(QSqlQuery& query) const {
     const QSqlRecord rec = query.record();
     QVector<ColumnInfo> columns;
+    const SqlColumnTypes source = m_dialect.traits().columnTypes;
     sqlite3_stmt* stmt = nullptr;
-    if (m_dialect.kind() == SqlDialect::Kind::Sqlite) {
+    if (source == SqlColumnTypes::DeclaredText) {
         const QVariant handle = query.result()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
             stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
     }
     for (int i = 0; i < rec.count(); ++i) {
-        switch (m_dialect.kind()) {
-        case SqlDialect::Kind::Sqlite:
+        switch (source) {
+        case SqlColumnTypes::DeclaredText:
             columns.append(fromSqliteDecl(rec.fieldName(i),
                                           stmt ? sqlite3_column_decltype(stmt, i) : nullptr));
             break;
-        case SqlDialect::Kind::Postgres:
-            columns.append(fromPostgres(rec.field(i)));
+        case SqlColumnTypes::ServerTypeNumbers:
+            columns.append(fromServerType(rec.field(i), m_dialect));
             break;
-        default:
+        case SqlColumnTypes::QtTypes:
             columns.append(fromMetaType(rec.field(i)));
             break;
         }
@@ -302,11 +258,11 @@ DataPacket StatementRunner::readAll(QSqlQuery& query) const {
         }
         packet.rows.append(std::move(row));
     }
-    const bool sqlite = m_dialect.kind() == SqlDialect::Kind::Sqlite;
+    const bool textDates = m_dialect.traits().dateTimesAsText;
     for (int i = 0; i < n; ++i) {
         if (packet.columns[i].type != FieldType::Unknown)
             continue;
-        packet.columns[i].type = inferType(packet, i, sqlite);
+        packet.columns[i].type = inferType(packet, i, textDates);
         if (packet.columns[i].type != FieldType::DateTime)
             continue;
         for (auto& row : packet.rows)

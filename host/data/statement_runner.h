@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "data_packet.h"
 #include "field_type.h"
 #include "sql_dialect.h"
@@ -19,7 +20,7 @@ namespace varnel {
 
 // Runs statements of this layer on one Qt connection: colon parameters bound per occurrence,
 // every statement counted, failures raised as DatabaseError with the database's text.
-class StatementRunner {
+class VARNEL_DATA_EXPORT StatementRunner {
 public:
     // A parameter's value and declared type, by name; throws when the name is unknown.
     using ValueOf = std::function<std::pair<Variant, FieldType>(const QString& name)>;
@@ -51,6 +52,6 @@ private:
 };
 
 // The message of a failed statement: the database's own text.
-QString sqlErrorText(const QSqlQuery& query);
+VARNEL_DATA_EXPORT QString sqlErrorText(const QSqlQuery& query);
 
 } // namespace varnel

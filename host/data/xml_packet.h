@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_export.h"
 #include "data_packet.h"
 
 #include <QString>
@@ -12,8 +13,8 @@ namespace varnel {
 // declared fields); every row holds one value per column. Throws Exception(Io) with the
 // reader's message and line for malformed XML, a value that does not read as its type or a
 // value of a field in neither, and for any shape the writer does not produce.
-DataPacket parseXmlPacket(const QString& xml, const QVector<ColumnInfo>& known);
+VARNEL_DATA_EXPORT DataPacket parseXmlPacket(const QString& xml, const QVector<ColumnInfo>& known);
 
-QString writeXmlPacket(const DataPacket& packet);
+VARNEL_DATA_EXPORT QString writeXmlPacket(const DataPacket& packet);
 
 } // namespace varnel

@@ -8,15 +8,19 @@ namespace varnel {
 namespace {
 
 // The framework is linked by every program with widgets, so loading it is enough to put
-// message boxes behind the messages on a screen.
-[[maybe_unused]] const bool kScreenFactoryInstalled = [] {
-    setDefaultMessageBackendFactory([]() -> std::unique_ptr<MessageBackend> {
-        if (hasScreen())
-            return std::make_unique<ScreenMessages>();
-        return nullptr;
-    });
-    return true;
-}();
+// message boxes behind the messages on a screen. The core outlives the framework when a module
+// brought it in, so the factory leaves with the library that holds its code.
+struct ScreenFactoryInstaller {
+    ScreenFactoryInstaller() {
+        setDefaultMessageBackendFactory([]() -> std::unique_ptr<MessageBackend> {
+            if (hasScreen())
+                return std::make_unique<ScreenMessages>();
+            return nullptr;
+        });
+    }
+    ~ScreenFactoryInstaller() { setDefaultMessageBackendFactory({}); }
+};
+const ScreenFactoryInstaller kScreenFactoryInstaller;
 
 } // namespace
 

@@ -1,11 +1,11 @@
 #include "qbe_criteria.h"
 
+#include "host/data/sql_statement.h"
+
 #include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
-
-#include <QRegularExpression>
 
 #include <array>
 
@@ -121,7 +121,6 @@ QList<QbeOperator> qbeOperators() {
 
 QbeCondition buildQbeCondition(const QList<QbeField>& fields, const QList<QbeCriterion>& criteria,
                                bool upperCase) {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     QbeCondition condition;
     QStringList terms;
 
@@ -144,7 +143,7 @@ QbeCondition buildQbeCondition(const QList<QbeField>& fields, const QList<QbeCri
                 QStringLiteral("El campo %1 no existe en la consulta.").arg(c.fieldName),
                 ErrorKind::NotFound);
         // Only our own declared field names reach the statement text.
-        if (!identifier.match(field->name).hasMatch())
+        if (!isSqlIdentifier(field->name))
             throw Exception(
                 QStringLiteral("El campo %1 no se puede consultar.").arg(field->displayLabel),
                 ErrorKind::InvalidOperation);
@@ -157,6 +156,11 @@ QbeCondition buildQbeCondition(const QList<QbeField>& fields, const QList<QbeCri
                               : QStringLiteral("%1 IS NULL").arg(column));
             continue;
         }
+
+        // SQLite would end a LIKE pattern at the first NUL and match on what comes before.
+        if (c.value.contains(QChar(0)) || c.value2.contains(QChar(0)))
+            throw ConversionError(QStringLiteral("El valor del campo %1 contiene un carácter nulo.")
+                                      .arg(field->displayLabel));
 
         const bool blank1 = trim(c.value).isEmpty();
         const bool blank2 = trim(c.value2).isEmpty();

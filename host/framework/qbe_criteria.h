@@ -50,9 +50,10 @@ struct QbeCondition {
 
 // Builds the condition. A criterion with a blank value (other than IsEmpty) sets nothing.
 // Throws Exception (Conversion) naming the field's display label when a value does not fit its
-// field's type, or NotFound when a criterion names no field of the list. With upperCase, text
-// comparisons are made on UPPER(column) against the upper-cased value. Fixed-width text is
-// compared without its trailing blanks.
+// field's type or holds a NUL character, or NotFound when a criterion names no field of the
+// list. With upperCase, text comparisons are made on UPPER(column) against the value
+// upper-cased letter by letter, as the connections' UPPER does. Fixed-width text is compared
+// without its trailing blanks.
 VARNEL_FRAMEWORK_EXPORT QbeCondition buildQbeCondition(const QList<QbeField>& fields,
                                                        const QList<QbeCriterion>& criteria,
                                                        bool upperCase);

@@ -23,13 +23,6 @@
 #include <memory>
 #include <ostream>
 
-QT_BEGIN_NAMESPACE
-// Failures show the text rather than its bytes.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace varnel::test {
 
 // The process form as the engine sees it: plain values a test sets.

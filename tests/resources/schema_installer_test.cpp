@@ -67,8 +67,7 @@ TEST_P(SchemaInstallerTest, InstallsEveryTableWithTheBindingColumnOrder) {
     EXPECT_TRUE(schemaPresent(m_db, ctx().driver()));
     EXPECT_EQ(existingSchemaTables(m_db, ctx().driver()), schemaTables(ctx().driver()));
 
-    const QSqlRecord record = m_db.record(
-        backend() == Backend::Postgres ? QStringLiteral("nm_noved") : QStringLiteral("NM_NOVED"));
+    const QSqlRecord record = m_db.record(ctx().storedName(QStringLiteral("NM_NOVED")));
     ASSERT_EQ(record.count(), 28);
     EXPECT_EQ(record.fieldName(1).toLower(), QStringLiteral("rmt_nove"));
     EXPECT_EQ(record.fieldName(22).toLower(), QStringLiteral("obs_erva"));

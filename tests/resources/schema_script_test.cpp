@@ -9,109 +9,17 @@
 namespace varnel {
 namespace {
 
-using Kind = SqlDialect::Kind;
-
-QStringList sqlOf(const QList<SchemaStatement>& statements) {
-    QStringList out;
-    for (const auto& s : statements)
-        out.append(s.sql);
-    return out;
-}
-
-TEST(SchemaScriptSplit, KeepsWhatBelongsToOneStatement) {
-    struct Case {
-        const char* name;
-        Kind dialect;
-        const char* script;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {"semicolon in a quoted text",
-         Kind::Sqlite,
-         "INSERT INTO t VALUES ('a;b');\nSELECT 1;",
-         {"INSERT INTO t VALUES ('a;b')", "SELECT 1"}},
-        {"doubled quote does not close the text",
-         Kind::Sqlite,
-         "SELECT 'it''s; here';SELECT 2",
-         {"SELECT 'it''s; here'", "SELECT 2"}},
-        {"comments are not statements",
-         Kind::Sqlite,
-         "-- a; comment\n/* more; */\nSELECT 1; -- tail\n",
-         {"SELECT 1"}},
-        {"trigger body up to its END",
-         Kind::Sqlite,
-         "CREATE TRIGGER x AFTER INSERT ON t BEGIN UPDATE t SET a = 1; DELETE FROM u; END;\nSELECT "
-         "1;",
-         {"CREATE TRIGGER x AFTER INSERT ON t BEGIN UPDATE t SET a = 1; DELETE FROM u; END",
-          "SELECT 1"}},
-        {"CASE ... END inside a trigger body",
-         Kind::Sqlite,
-         "CREATE TRIGGER x AFTER INSERT ON t BEGIN UPDATE t SET a = CASE WHEN 1 THEN 2 END; END; "
-         "SELECT 1",
-         {"CREATE TRIGGER x AFTER INSERT ON t BEGIN UPDATE t SET a = CASE WHEN 1 THEN 2 END; END",
-          "SELECT 1"}},
-        {"word containing END is no END",
-         Kind::Sqlite,
-         "CREATE TRIGGER x AFTER INSERT ON t BEGIN UPDATE t SET FEC_END = 1; END;",
-         {"CREATE TRIGGER x AFTER INSERT ON t BEGIN UPDATE t SET FEC_END = 1; END"}},
-        {"dollar-quoted body",
-         Kind::Postgres,
-         "CREATE FUNCTION f() RETURNS trigger AS $$ BEGIN NEW.a := 1; RETURN NEW; END $$ LANGUAGE "
-         "plpgsql;\nSELECT 1;",
-         {"CREATE FUNCTION f() RETURNS trigger AS $$ BEGIN NEW.a := 1; RETURN NEW; END $$ LANGUAGE "
-          "plpgsql",
-          "SELECT 1"}},
-        {"tagged dollar quote holding $$",
-         Kind::Postgres,
-         "SELECT $x$ a $$; b $x$; SELECT 2",
-         {"SELECT $x$ a $$; b $x$", "SELECT 2"}},
-        {"last statement without semicolon",
-         Kind::Postgres,
-         "SELECT 1;\nSELECT 2\n",
-         {"SELECT 1", "SELECT 2"}},
-        {"GO ends a batch, not a statement",
-         Kind::SqlServer,
-         "CREATE TABLE a (x INT);\nCREATE INDEX i ON a (x);\nGO\n-- note\ngo  \nCREATE TRIGGER t "
-         "ON a AFTER INSERT AS\nBEGIN\n  SELECT 1;\nEND;\nGO",
-         {"CREATE TABLE a (x INT);\nCREATE INDEX i ON a (x);",
-          "CREATE TRIGGER t ON a AFTER INSERT AS\nBEGIN\n  SELECT 1;\nEND;"}},
-        {"GO inside a word is no separator",
-         Kind::SqlServer,
-         "SELECT GOAL FROM t\nGO\n",
-         {"SELECT GOAL FROM t"}},
-        {"PL/SQL block up to the slash line",
-         Kind::Oracle,
-         "CREATE SEQUENCE s;\nCREATE OR REPLACE TRIGGER t BEFORE INSERT ON a FOR EACH ROW\nBEGIN\n "
-         " :NEW.x := s.NEXTVAL;\nEND;\n/\nCREATE TABLE b (y NUMBER);",
-         {"CREATE SEQUENCE s",
-          "CREATE OR REPLACE TRIGGER t BEFORE INSERT ON a FOR EACH ROW\nBEGIN\n  :NEW.x := "
-          "s.NEXTVAL;\nEND;",
-          "CREATE TABLE b (y NUMBER)"}},
-        {"anonymous block",
-         Kind::Oracle,
-         "BEGIN NULL; END;\n/\nSELECT 1 FROM DUAL;",
-         {"BEGIN NULL; END;", "SELECT 1 FROM DUAL"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(sqlOf(splitSchemaScript(QString::fromUtf8(c.script), c.dialect)), c.expected);
-    }
-}
-
-TEST(SchemaScriptSplit, GivesTheLineEachStatementStartsOn) {
-    const auto statements =
-        splitSchemaScript(QStringLiteral("-- head\n\nSELECT 1;\n  SELECT\n 2;"), Kind::Sqlite);
-    ASSERT_EQ(statements.size(), 2);
-    EXPECT_EQ(statements[0].line, 3);
-    EXPECT_EQ(statements[1].line, 4);
-}
+const SqlDialect& kSqlite = SqlDialect::forDriver(QStringLiteral("SQLITE"));
+const SqlDialect& kPostgres = SqlDialect::forDriver(QStringLiteral("PG"));
+const SqlDialect& kSqlServer = SqlDialect::forDriver(QStringLiteral("MSSQL"));
+const SqlDialect& kOracle = SqlDialect::forDriver(QStringLiteral("ORA"));
 
 TEST(SchemaScriptSplit, FindsWhatTheStatementsCreate) {
-    const auto statements = splitSchemaScript(
+    const auto statements = splitSqlScript(
         QStringLiteral("CREATE TABLE a (x INT); CREATE INDEX i ON a (x); CREATE SEQUENCE s;"
                        "CREATE OR REPLACE FUNCTION f() RETURNS int AS $$ SELECT 1 $$ LANGUAGE sql;"
                        "create table if not exists b (y int)"),
-        Kind::Postgres);
+        kPostgres);
     const QList<SchemaObject> expected = {{SchemaObject::Type::Table, QStringLiteral("A")},
                                           {SchemaObject::Type::Sequence, QStringLiteral("S")},
                                           {SchemaObject::Type::Function, QStringLiteral("F")},
@@ -120,13 +28,13 @@ TEST(SchemaScriptSplit, FindsWhatTheStatementsCreate) {
 }
 
 // Column names of each CREATE TABLE, in order, upper case.
-std::map<QString, QStringList> tableColumns(Kind dialect) {
+std::map<QString, QStringList> tableColumns(const SqlDialect& dialect) {
     static const QRegularExpression lineComment(QStringLiteral("--[^\n]*"));
     static const QStringList constraints = {QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
                                             QStringLiteral("CONSTRAINT"), QStringLiteral("CHECK"),
                                             QStringLiteral("FOREIGN")};
     std::map<QString, QStringList> tables;
-    const auto statements = splitSchemaScript(schemaScriptText(dialect), dialect);
+    const auto statements = splitSqlScript(schemaScriptText(dialect), dialect);
     for (const auto& statement : statements) {
         const auto objects = createdObjects({statement});
         if (objects.isEmpty() || objects[0].type != SchemaObject::Type::Table)
@@ -162,7 +70,7 @@ std::map<QString, QStringList> tableColumns(Kind dialect) {
 }
 
 TEST(SchemaScripts, EveryDialectHasTheSameTablesAndColumnOrder) {
-    const auto sqlite = tableColumns(Kind::Sqlite);
+    const auto sqlite = tableColumns(kSqlite);
     QStringList names;
     for (const auto& [name, columns] : sqlite)
         names.append(name);
@@ -171,14 +79,14 @@ TEST(SchemaScripts, EveryDialectHasTheSameTablesAndColumnOrder) {
                          "GN_PAISE GN_PROGR GN_RGPRO NM_CONTR NM_DCADO NM_DDHOD NM_DHODO NM_GPROT "
                          "NM_NOVED NM_PARCO NM_PERIO NM_SEMHN")
                          .split(u' '));
-    for (const Kind dialect : {Kind::Postgres, Kind::SqlServer, Kind::Oracle}) {
-        SCOPED_TRACE(schemaScriptName(dialect).toStdString());
-        EXPECT_EQ(tableColumns(dialect), sqlite);
+    for (const SqlDialect* dialect : {&kPostgres, &kSqlServer, &kOracle}) {
+        SCOPED_TRACE(schemaScriptName(*dialect).toStdString());
+        EXPECT_EQ(tableColumns(*dialect), sqlite);
     }
 }
 
 TEST(SchemaScripts, ColumnOrderThatStatementsRelyOn) {
-    const auto tables = tableColumns(Kind::Sqlite);
+    const auto tables = tableColumns(kSqlite);
     // The process inserts novelties by position; the key counter insert names no columns.
     EXPECT_EQ(
         tables.at(QStringLiteral("NM_NOVED")),
@@ -195,9 +103,9 @@ TEST(SchemaScripts, ColumnOrderThatStatementsRelyOn) {
 TEST(SchemaScripts, EveryStatementOfTheServerScriptsIsComplete) {
     // The servers cannot run here: at least make sure no block swallowed its neighbours and
     // no statement lost its end.
-    for (const Kind dialect : {Kind::SqlServer, Kind::Oracle}) {
-        SCOPED_TRACE(schemaScriptName(dialect).toStdString());
-        for (const auto& statement : splitSchemaScript(schemaScriptText(dialect), dialect)) {
+    for (const SqlDialect* dialect : {&kSqlServer, &kOracle}) {
+        SCOPED_TRACE(schemaScriptName(*dialect).toStdString());
+        for (const auto& statement : splitSqlScript(schemaScriptText(*dialect), *dialect)) {
             SCOPED_TRACE(statement.line);
             EXPECT_TRUE(statement.sql.startsWith(QLatin1String("CREATE ")))
                 << statement.sql.toStdString();

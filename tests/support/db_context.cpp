@@ -1,5 +1,7 @@
 #include "db_context.h"
 
+#include "host/data/sql_statement.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
@@ -53,7 +55,8 @@ bool parsePgAddress(const QString& text, PgAddress* out) {
 }
 
 QSqlDatabase openPg(const PgAddress& a, const QString& database, const QString& connectionName) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        SqlDialect::forDriver(QStringLiteral("PG")).qtDriver(), connectionName);
     db.setHostName(a.host);
     db.setPort(a.port);
     db.setUserName(a.user);
@@ -83,6 +86,10 @@ QString backendName(Backend backend) {
 
 std::string backendParamName(const ::testing::TestParamInfo<Backend>& info) {
     return backendName(info.param).toStdString();
+}
+
+void PrintTo(Backend backend, std::ostream* os) {
+    *os << backendName(backend).toStdString();
 }
 
 struct DbContext::Admin {
@@ -119,9 +126,9 @@ DbContext::DbContext(Backend backend)
             throw std::runtime_error("cannot create a temporary folder for the SQLite file");
         m_settings.driver = QStringLiteral("SQLITE");
         m_settings.database = m_admin->dir->filePath(QStringLiteral("test.db"));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        QSqlDatabase db = QSqlDatabase::addDatabase(dialect().qtDriver(), m_connectionName);
         db.setDatabaseName(m_settings.database);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(dialect().traits().connectOptions);
         if (!db.open())
             throw std::runtime_error(
                 ("cannot create the SQLite file: " + db.lastError().text()).toStdString());
@@ -181,6 +188,33 @@ QString DbContext::driver() const {
     return m_backend == Backend::Sqlite ? QStringLiteral("SQLITE") : QStringLiteral("PG");
 }
 
+const SqlDialect& DbContext::dialect() const {
+    return SqlDialect::forDriver(driver());
+}
+
+QString DbContext::storedName(const QString& name) const {
+    return dialect().nameSpellings(name).value(0);
+}
+
+QString DbContext::dateTimeLiteral(const QString& text) const {
+    return dialect().traits().dateTimesAsText ? QStringLiteral("'%1'").arg(text)
+                                              : QStringLiteral("TIMESTAMP '%1'").arg(text);
+}
+
+QString DbContext::url() const {
+    if (dialect().storesInFile())
+        return QStringLiteral("sqlite:") + m_settings.database;
+    return QStringLiteral("postgresql://%1@%2/%3")
+        .arg(m_settings.user, m_settings.server, m_settings.database);
+}
+
+ConnectionSettings DbContext::missingDatabase() const {
+    ConnectionSettings s = m_settings;
+    s.database = dialect().storesInFile() ? QStringLiteral("/nonexistent-folder/x.db")
+                                          : QStringLiteral("varnel_no_such_db");
+    return s;
+}
+
 QSqlDatabase DbContext::db() const {
     return QSqlDatabase::database(m_connectionName, false);
 }
@@ -190,8 +224,8 @@ void DbContext::exec(const QString& sql) const {
 }
 
 void DbContext::execScript(const QString& script) const {
-    for (const QString& statement : splitSqlScript(script))
-        exec(statement);
+    for (const SqlScriptStatement& statement : splitSqlScript(script, dialect()))
+        exec(statement.sql);
 }
 
 QVariant DbContext::scalar(const QString& sql) const {
@@ -200,61 +234,6 @@ QVariant DbContext::scalar(const QString& sql) const {
         throw std::runtime_error(
             QStringLiteral("%1\n  in: %2").arg(q.lastError().text(), sql).toStdString());
     return q.next() ? q.value(0) : QVariant();
-}
-
-QStringList splitSqlScript(const QString& script) {
-    QStringList out;
-    QString current;
-    int blockDepth = 0; // BEGIN ... END of a trigger body
-    const qsizetype n = script.size();
-    qsizetype i = 0;
-    const auto flush = [&] {
-        const QString s = current.trimmed();
-        if (!s.isEmpty())
-            out << s;
-        current.clear();
-    };
-    while (i < n) {
-        const QChar c = script[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            qsizetype j = i + 1;
-            while (j < n && !(script[j] == c && !(j + 1 < n && script[j + 1] == c)))
-                j += (script[j] == c) ? 2 : 1;
-            current += script.mid(i, j + 1 - i);
-            i = j + 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && script[i + 1] == QLatin1Char('-')) {
-            qsizetype j = script.indexOf(QLatin1Char('\n'), i);
-            i = j < 0 ? n : j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && script[i + 1] == QLatin1Char('*')) {
-            qsizetype j = script.indexOf(QLatin1String("*/"), i + 2);
-            i = j < 0 ? n : j + 2;
-        } else if (c == QLatin1Char('$') && i + 1 < n && script[i + 1] == QLatin1Char('$')) {
-            qsizetype j = script.indexOf(QLatin1String("$$"), i + 2);
-            j = j < 0 ? n : j + 2;
-            current += script.mid(i, j - i);
-            i = j;
-        } else if (c.isLetter()) {
-            qsizetype j = i;
-            while (j < n && (script[j].isLetterOrNumber() || script[j] == QLatin1Char('_')))
-                ++j;
-            const QString word = script.mid(i, j - i).toUpper();
-            if (word == QLatin1String("BEGIN") &&
-                current.trimmed().toUpper().startsWith(QLatin1String("CREATE TRIGGER")))
-                ++blockDepth;
-            else if (word == QLatin1String("END") && blockDepth > 0)
-                --blockDepth;
-            current += script.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char(';') && blockDepth == 0) {
-            flush();
-            ++i;
-        } else {
-            current += c;
-            ++i;
-        }
-    }
-    flush();
-    return out;
 }
 
 void DbTest::SetUp() {

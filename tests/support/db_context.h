@@ -1,6 +1,8 @@
 #pragma once
 
 #include "host/data/connection_settings.h"
+#include "host/data/sql_dialect.h"
+#include "tests/support/variant_printer.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -9,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace varnel::test {
 
 enum class Backend { Sqlite, Postgres };
 
 QString backendName(Backend backend); // "SQLite", "PostgreSQL"
+// So that test names and failure messages show "SQLite", "PostgreSQL" instead of bytes.
+void PrintTo(Backend backend, std::ostream* os);
 
 // One fresh, empty database for one test: an SQLite file in a temporary folder, or a new
 // PostgreSQL database on the cluster named by VARNEL_TEST_PG
@@ -29,6 +34,7 @@ public:
 
     Backend backend() const { return m_backend; }
     QString driver() const; // "SQLITE" or "PG", the driver name of the system
+    const SqlDialect& dialect() const;
     // What our layer needs to open this database.
     const ConnectionSettings& settings() const { return m_settings; }
 
@@ -36,11 +42,20 @@ public:
     QSqlDatabase db() const;
     // Runs one statement; throws std::runtime_error with the database's text.
     void exec(const QString& sql) const;
-    // Runs a script of statements separated by ";" (quotes, comments, $$ bodies and
-    // CREATE TRIGGER ... END respected).
+    // Runs a script as the dialect's own tools split it.
     void execScript(const QString& script) const;
     // The first column of the first row, or a null QVariant when there is none.
     QVariant scalar(const QString& sql) const;
+
+    // What differs between the backends, as the tests need it:
+    // the spelling the database stores for a name written without quotes,
+    QString storedName(const QString& name) const;
+    // a date-time literal for "YYYY-MM-DD HH:MM:SS" text,
+    QString dateTimeLiteral(const QString& text) const;
+    // the database as `varnel db` takes it (no password),
+    QString url() const;
+    // and settings naming a database that does not exist.
+    ConnectionSettings missingDatabase() const;
 
     // Whether PostgreSQL tests can run, and if not why (for the skip message).
     static bool postgresAvailable(QString* why = nullptr);
@@ -54,9 +69,6 @@ private:
     struct Admin;
     std::unique_ptr<Admin> m_admin;
 };
-
-// Splits a script into statements (what execScript runs).
-QStringList splitSqlScript(const QString& script);
 
 // Fixture of database tests written once and run on every backend:
 //   class MyTest : public varnel::test::DbTest {};

@@ -290,12 +290,7 @@ TEST(VarnelCommandLine, ThePasswordLeavesTheEnvironmentAtOnce) {
 
 class VarnelDbInitTest : public test::DbTest {
 protected:
-    QString url() {
-        const ConnectionSettings& s = ctx().settings();
-        if (backend() == Backend::Sqlite)
-            return QStringLiteral("sqlite:") + s.database;
-        return QStringLiteral("postgresql://%1@%2/%3").arg(s.user, s.server, s.database);
-    }
+    QString url() { return ctx().url(); }
 
     QStringList init(const QStringList& more = {}) {
         return QStringList{QStringLiteral("db"), QStringLiteral("init"),

@@ -53,4 +53,19 @@ TEST(CoreMessages, InstalledFactoryServesUntilABackendIsSet) {
     varnel::setDefaultMessageBackendFactory({});
 }
 
+// A library that installs a factory at load and clears it at unload must take along what the
+// factory made: its code is unmapped afterwards.
+TEST(CoreMessages, ClearingTheFactoryDropsTheBackendItMade) {
+    int shown = 0;
+    varnel::setMessageBackend(nullptr);
+    varnel::setDefaultMessageBackendFactory(
+        [&shown] { return std::make_unique<CountingBackend>(&shown); });
+    varnel::showMessage(QStringLiteral("uno"));
+    EXPECT_EQ(shown, 1);
+    varnel::setDefaultMessageBackendFactory({});
+    EXPECT_NE(dynamic_cast<varnel::ScriptedMessages*>(&varnel::messageBackend()), nullptr);
+    varnel::showMessage(QStringLiteral("dos"));
+    EXPECT_EQ(shown, 1);
+}
+
 } // namespace

@@ -48,7 +48,7 @@ TEST_P(ClientDatasetTest, OpenStandsOnFirstRowAndReadsNullsAsZero) {
     EXPECT_EQ(f("CAN_NOVE").asInteger(), 0);
     EXPECT_EQ(f("FEC_REAL").asDateTime(), 0.0);
     EXPECT_EQ(f("FEC_REAL").asString(), QString());
-    EXPECT_EQ(f("TIP_NOVE").asString(), QString()); // a null fixed-width text is not padded
+    EXPECT_EQ(f("EST_NOVE").asString(), QString()); // a null fixed-width text is not padded
     qry.next();
     EXPECT_TRUE(qry.eof());
     EXPECT_EQ(qry.fieldByName(QStringLiteral("cod_empl")).asFloat(),
@@ -89,16 +89,18 @@ TEST_P(ClientDatasetTest, PostedAppendAndEditReachTheTable) {
     f("sec_conc").setAsInteger(2);
     f("fec_pago").setAsDateTime(writtenAt);
     f("can_nove").setAsFloat(3);
+    completeNovelty(qry);
     qry.post();
-    // Stored at once; unassigned columns take the table's default, which the row now shows.
+    // Stored at once; the number the database assigned is what the row now shows.
     EXPECT_EQ(
         ctx().scalar(QStringLiteral("SELECT COUNT(*) FROM nm_noved WHERE sec_conc = 2")).toInt(),
         1);
-    EXPECT_EQ(f("act_usua").asString(), QStringLiteral("SYS     "));
-    // SQLite columns hold whole seconds; PostgreSQL keeps the milliseconds.
-    const int storedMs = backend() == Backend::Sqlite ? 0 : 400;
-    EXPECT_NEAR(f("fec_pago").asDateTime(),
-                encodeDate(2024, 3, 31) + encodeTime(10, 20, 30, storedMs), 1e-9);
+    EXPECT_EQ(
+        f("rmt_nove").asInteger(),
+        ctx().scalar(QStringLiteral("SELECT rmt_nove FROM nm_noved WHERE sec_conc = 2")).toInt());
+    // The schema holds whole seconds; the row shows what was stored.
+    EXPECT_NEAR(f("fec_pago").asDateTime(), encodeDate(2024, 3, 31) + encodeTime(10, 20, 30, 0),
+                1e-9);
     EXPECT_EQ(qry.recordCount(), 2);
 
     qry.first();
@@ -154,6 +156,7 @@ TEST_P(ClientDatasetTest, AppendedNoveltyShowsTheNumberTheDatabaseGaveIt) {
         n("obs_erva").setAsString(subsidy);
         n("act_hora").setAsDateTime(payDay + 0.5);
         n("CAS_CONT").setAsInteger(0);
+        completeNovelty(nov);
         nov.post();
     };
     nov.open();
@@ -164,7 +167,7 @@ TEST_P(ClientDatasetTest, AppendedNoveltyShowsTheNumberTheDatabaseGaveIt) {
     const int first = ctx().scalar(storedNumber.arg(1)).toInt();
     EXPECT_GT(first, 0);
     EXPECT_EQ(n("rmt_nove").asInteger(), first);
-    EXPECT_EQ(n("act_usua").asString(), QStringLiteral("SYS     ")); // the stored default
+    EXPECT_EQ(n("act_usua").asString(), QStringLiteral("TEST    ")); // fixed width, as stored
     EXPECT_TRUE(n("num_cuot").isNull());                             // not set
 
     nov.edit();
@@ -205,6 +208,7 @@ TEST_P(ClientDatasetTest, RefusedPostKeepsTheRowInEditing) {
     f("cod_conc").setAsInteger(10);
     f("sec_conc").setAsInteger(1); // the key of the existing row
     f("fec_pago").setAsDateTime(encodeDate(2024, 3, 31));
+    completeNovelty(qry);
     try {
         qry.post();
         FAIL() << "duplicate key accepted";

@@ -25,8 +25,9 @@ Variant request(const char* sql, std::vector<Variant> values) {
 TEST_P(DataServerTest, EjecutarSqlBindsARepeatedNameToOneValue) {
     Variant data = request(
         "INSERT INTO nm_noved (cod_empr, cod_empl, nro_cont, cod_conc, sec_conc, fec_pago, "
-        "fec_real, can_nove)"
-        " VALUES (:cod_empr, :cod_empl, :nro_cont, :cod_conc, 1, :fec_pago, :FEC_PAGO, :can_nove)",
+        "fec_real, tip_nove, can_nove, val_tota, sal_nove, act_usua, act_hora, act_esta)"
+        " VALUES (:cod_empr, :cod_empl, :nro_cont, :cod_conc, 1, :fec_pago, :FEC_PAGO, 'V',"
+        " :can_nove, 0, 0, 'TEST', :fec_pago, 'A')",
         {Variant(int32_t{1}), Variant(1001.0), Variant(QStringLiteral("C1")), Variant(int32_t{10}),
          Variant::fromDate(encodeDate(2024, 3, 31) + encodeTime(8, 0, 0, 700)), Variant(8.0)});
     Variant unused;
@@ -199,11 +200,15 @@ TEST_P(DataServerTest, EachCallIsCountedAsOneStatement) {
 }
 
 TEST_P(DataServerTest, DiviPolNamesEachLevel) {
-    ctx().exec(QStringLiteral("INSERT INTO gn_paise VALUES (0, 'CERO')"));
-    ctx().exec(QStringLiteral("INSERT INTO gn_paise VALUES (169, 'COLOMBIA')"));
-    ctx().exec(QStringLiteral("INSERT INTO gn_divip VALUES (169, 5, 0, 0, 'ANTIOQUIA')"));
-    ctx().exec(QStringLiteral("INSERT INTO gn_divip VALUES (169, 5, 1, 0, 'MEDELLIN')"));
-    ctx().exec(QStringLiteral("INSERT INTO gn_divip VALUES (169, 5, 1, 7, 'BELEN')"));
+    ctx().exec(QStringLiteral("INSERT INTO gn_paise (cod_pais, nom_pais) VALUES (0, 'CERO')"));
+    ctx().exec(
+        QStringLiteral("INSERT INTO gn_paise (cod_pais, nom_pais) VALUES (169, 'COLOMBIA')"));
+    ctx().exec(QStringLiteral("INSERT INTO gn_divip (cod_pais, cod_dpto, cod_mpio, cod_loca, "
+                              "nom_mpio) VALUES (169, 5, 0, 0, 'ANTIOQUIA')"));
+    ctx().exec(QStringLiteral("INSERT INTO gn_divip (cod_pais, cod_dpto, cod_mpio, cod_loca, "
+                              "nom_mpio) VALUES (169, 5, 1, 0, 'MEDELLIN')"));
+    ctx().exec(QStringLiteral("INSERT INTO gn_divip (cod_pais, cod_dpto, cod_mpio, cod_loca, "
+                              "nom_mpio) VALUES (169, 5, 1, 7, 'BELEN')"));
     struct Case {
         const char* name;
         std::vector<Variant> codes;
@@ -244,21 +249,15 @@ TEST_P(DataServerTest, DiviPolNamesEachLevel) {
 }
 
 TEST_P(DataServerTest, LoginFailureNamesTheDatabaseButNotThePassword) {
-    ConnectionSettings bad = ctx().settings();
+    ConnectionSettings bad = ctx().missingDatabase();
     bad.password = QStringLiteral("s3cret-Clave");
-    if (backend() == Backend::Sqlite)
-        bad.database = QStringLiteral("/nonexistent-folder/x.db");
-    else
-        bad.database = QStringLiteral("varnel_no_such_db");
     DataServer server;
     try {
         server.login(bad);
         FAIL() << "logged in";
     } catch (const DatabaseError& e) {
         EXPECT_FALSE(e.message().contains(bad.password)) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("x.db")) ||
-                    e.message().contains(QStringLiteral("varnel_no_such_db")))
-            << e.what();
+        EXPECT_TRUE(e.message().contains(bad.database)) << e.what();
     }
     EXPECT_FALSE(server.loggedIn());
 }

@@ -69,7 +69,7 @@ TEST_P(QueryTest, DialectSectionsAndParametersOfADirectQuery) {
 }
 
 TEST_P(QueryTest, DirectQueryPostsTheRowAtOnceWithoutCachedUpdates) {
-    qry.setSql({QStringLiteral("SELECT rmt_erro, cod_empr, txt_erro FROM gn_dloge WHERE 1 = 0")});
+    qry.setSql({QStringLiteral("SELECT * FROM gn_dloge WHERE 1 = 0")});
     EXPECT_EQ(qry.updateTable(), QStringLiteral("gn_dloge"));
     qry.addField(QStringLiteral("RMT_ERRO"), FieldType::AutoInc);
     qry.addField(QStringLiteral("COD_EMPR"), FieldType::SmallInt);
@@ -77,6 +77,12 @@ TEST_P(QueryTest, DirectQueryPostsTheRowAtOnceWithoutCachedUpdates) {
     qry.open();
     qry.append();
     qry.fieldByName(QStringLiteral("COD_EMPR")).setAsInteger(1);
+    for (const char* name : {"RMT_LOGP", "RMT_THRD"})
+        qry.fieldByName(QString::fromLatin1(name)).setAsInteger(1);
+    for (const char* name : {"COD_USUA", "COD_PROG", "ACT_USUA", "ACT_ESTA"})
+        qry.fieldByName(QString::fromLatin1(name)).setAsString(QStringLiteral("T"));
+    for (const char* name : {"FEC_PROC", "ACT_HORA"})
+        qry.fieldByName(QString::fromLatin1(name)).setAsDateTime(encodeDate(2024, 3, 31));
     qry.fieldByName(QStringLiteral("TXT_ERRO")).setAsString(QStringLiteral("línea 1\r\nlínea 2"));
     qry.post();
     // The database assigned the id; the row shows it.
@@ -87,8 +93,7 @@ TEST_P(QueryTest, DirectQueryPostsTheRowAtOnceWithoutCachedUpdates) {
 
 TEST_P(QueryTest, CachedUpdatesGoOnPastAFailingRow) {
     insertNovelty(1001, "C1", 2, "2024-03-31 00:00:00");
-    qry.setSql({QStringLiteral("SELECT cod_empr, cod_empl, nro_cont, cod_conc, sec_conc, fec_pago "
-                               "FROM nm_noved WHERE 1 = 0")});
+    qry.setSql({QStringLiteral("SELECT * FROM nm_noved WHERE 1 = 0")});
     qry.setCachedUpdates(true);
     qry.open();
     EXPECT_TRUE(qry.isEmpty());
@@ -100,6 +105,7 @@ TEST_P(QueryTest, CachedUpdatesGoOnPastAFailingRow) {
         qry.fieldByName(QStringLiteral("cod_conc")).setAsInteger(10);
         qry.fieldByName(QStringLiteral("sec_conc")).setAsInteger(sec);
         qry.fieldByName(QStringLiteral("fec_pago")).setAsDateTime(now());
+        completeNovelty(qry);
         qry.post();
     }
     EXPECT_EQ(qry.pendingCount(), 3);

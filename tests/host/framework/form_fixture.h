@@ -4,10 +4,10 @@
 // query-by-example control.
 
 #include "host/core/application.h"
+#include "host/core/ugnproce.h"
 #include "host/framework/data_source.h"
 #include "host/framework/process_form.h"
 #include "host/framework/qbe_control.h"
-#include "host/core/ugnproce.h"
 
 #include "host/data/client_dataset.h"
 #include "host/data/provider_registry.h"
@@ -16,6 +16,7 @@
 #include "resources/demo/demo_company.h"
 #include "resources/schema_installer.h"
 #include "tests/support/db_context.h"
+#include "tests/support/demo_login.h"
 
 #include <QList>
 
@@ -76,19 +77,8 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QSqlDatabase db = ctx().db();
-        installSchema(db, ctx().driver());
-        createDemoCompany(db, ctx().driver(), 2024);
-
-        Ugnproce::resetLoginGlobals();
-        const ConnectionSettings& s = ctx().settings();
-        Ugnproce::gStProtocolo = s.driver;
-        Ugnproce::gStDriver = s.driver;
-        Ugnproce::gStAliasCnx = s.database;
-        Ugnproce::gStParSrv = s.server;
-        Ugnproce::gStParUsu = s.user;
-        Ugnproce::gStParPas = s.password;
-        Ugnproce::gStParEmp = QString::number(kDemoCompany);
+        installDemoSchool(ctx());
+        loginToTestDatabase(ctx());
         ProviderRegistry::instance().add(
             {QStringLiteral("DtsPNmDhodo"),
              QString::fromLatin1(kTeacherStatement),

@@ -1,4 +1,8 @@
 #include "host/framework/qbe_criteria.h"
+#include "tests/support/db_context.h"
+
+#include "host/data/database.h"
+#include "host/data/query.h"
 
 #include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
@@ -121,6 +125,13 @@ TEST(QbeCriteria, RefusedValuesNameTheField) {
          {"COD_CCOS", QbeOperator::Between, "1", ""},
          "Centro de Costo"},
         {"like on a number", {"COD_EMPL", QbeOperator::Contains, "12", ""}, "Identificación"},
+        // Regression: a NUL cut SQLite's LIKE pattern there, matching on the part before it.
+        {"NUL in a text value",
+         {"COD_CARG", QbeOperator::BeginsWith, QStringLiteral("do") + QChar(0) + "zz", ""},
+         "Cargo"},
+        {"NUL in the upper end",
+         {"NRO_CONT", QbeOperator::Between, "a", QStringLiteral("b") + QChar(0)},
+         "Nro. Contrato"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,5 +165,68 @@ TEST(QbeCriteria, OperatorNamesReadBack) {
     EXPECT_EQ(varnel::qbeOperatorFromText(QStringLiteral(" Between ")), QbeOperator::Between);
     EXPECT_FALSE(varnel::qbeOperatorFromText(QStringLiteral("like")).has_value());
 }
+
+// The condition as the database runs it, on both backends and with the connections' own
+// UPPER and LIKE.
+class QbeOnDatabase : public varnel::test::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ctx().exec(QStringLiteral("CREATE TABLE qbe_t (id INTEGER, nom VARCHAR(20))"));
+        int id = 0;
+        for (const char* name : {"straße", "Straße", "strasse", "José", "JOSÉ", "abc", "ABC"})
+            ctx().exec(QStringLiteral("INSERT INTO qbe_t VALUES (%1, '%2')")
+                           .arg(++id)
+                           .arg(QString::fromUtf8(name)));
+        db.setConnectionSettings(ctx().settings());
+    }
+
+    QStringList matches(QbeOperator op, const char* value, bool upper) {
+        const QList<QbeField> fields = {{"NOM", "Nombre", QbeValueKind::Text, 0, 0}};
+        const auto condition =
+            varnel::buildQbeCondition(fields, {{"NOM", op, QString::fromUtf8(value), ""}}, upper);
+        varnel::SQuery q;
+        q.setDatabase(&db);
+        q.setSqlText(QStringLiteral("SELECT nom FROM qbe_t WHERE ") + condition.sql +
+                     QStringLiteral(" ORDER BY id"));
+        for (int i = 0; i < condition.parameterNames.size(); ++i)
+            q.paramByName(condition.parameterNames[i]).setValue(condition.values[i]);
+        q.open();
+        QStringList names;
+        for (; !q.eof(); q.next())
+            names << q.field(0).asString();
+        return names;
+    }
+
+    varnel::SDatabase db;
+};
+
+TEST_P(QbeOnDatabase, UpperCasingAndLikeAgreeOnBothBackends) {
+    struct Case {
+        const char* name;
+        QbeOperator op;
+        const char* value;
+        bool upper;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        // Regression: the column side turned ß into SS on SQLite, the value side kept it.
+        {"sharp s finds itself", QbeOperator::Equals, "straße", true, {"straße", "Straße"}},
+        {"sharp s in a pattern", QbeOperator::BeginsWith, "STRAß", true, {"straße", "Straße"}},
+        {"accented letters", QbeOperator::Contains, "osé", true, {"José", "JOSÉ"}},
+        // Regression: SQLite's LIKE ignored the case of ASCII letters with upper-casing off.
+        {"like keeps case", QbeOperator::Contains, "b", false, {"abc"}},
+        {"like keeps case of the start", QbeOperator::BeginsWith, "Str", false, {"Straße"}},
+        {"equals keeps case", QbeOperator::Equals, "ABC", false, {"ABC"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(matches(c.op, c.value, c.upper), c.expected);
+    }
+}
+
+VARNEL_INSTANTIATE_DB_TEST(QbeOnDatabase);
 
 } // namespace

@@ -1,0 +1,270 @@
+#include "process/frm_nmdphdn.h"
+
+#include "engine/dtm_nmdphdn.h"
+#include "gnlibre/dtm_gnlibre.h"
+#include "host/core/application.h"
+#include "host/core/messages.h"
+#include "host/core/ugnproce.h"
+#include "host/data/client_dataset.h"
+#include "host/data/remote_connection.h"
+#include "host/framework/data_source.h"
+#include "host/framework/date_button.h"
+#include "host/framework/db_grid.h"
+#include "host/framework/error_display.h"
+#include "host/framework/notes_control.h"
+#include "host/framework/qbe_control.h"
+#include "host/runtime/date_text.h"
+#include "host/runtime/exception.h"
+#include "host/runtime/text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFont>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+namespace varnel {
+
+namespace {
+
+const QString kServerGuid = QStringLiteral("{8669554C-17AD-4531-9E4C-0B6D338FAFF7}");
+const QString kServerName = QStringLiteral("VNmDphdn.VNmDphdnDmr");
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+
+QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text, int left, int top,
+                     int width) {
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(QLatin1String(name));
+    c->setGeometry(left, top, width, 17);
+    return c;
+}
+
+} // namespace
+
+TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* parent)
+    : TFrmFormaProcesos(parent)
+    , m_module(&module)
+    , m_library(&library) {
+    setObjectName(QStringLiteral("FrmNmDphdn"));
+    setWindowTitle(QStringLiteral(
+        "GESTION ADMON. DE REC. HUMANOS - Nómina - Proceso de Horario Docentes a Novedades"));
+    NotasVarnel->setTituloForma(QStringLiteral("Proceso de Horario Docentes a Novedades"));
+    NotasVarnel->setForma(QStringLiteral("FrmNmDphdn"));
+
+    DCOMCnction->setServerGuid(kServerGuid);
+    DCOMCnction->setServerName(kServerName);
+    DtsFrm->setDataSet(module.QryNmDhodo);
+
+    QryError = new SClientDataSet(this);
+    QryError->setObjectName(QStringLiteral("QryError"));
+    QryError->setRemoteServer(DCOMCnction);
+    QryError->setProviderName(QStringLiteral("DtsPError"));
+    QryError->setCompany(0);
+    QryError->setAuditFields(true);
+
+    QWidget* box = scrollBoxContent();
+    Panel1 = new QFrame(box);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(2);
+    Panel1->setGeometry(29, 16, 573, 57);
+    // The panel's children are placed in the form's coordinates, less the panel's own place.
+    const auto at = [](int left, int top) { return QPoint(left - 29, top - 16); };
+
+    LblFecProc =
+        makeLabel(Panel1, "LblFecProc", QStringLiteral("Fecha"), at(42, 22).x(), at(42, 22).y());
+    EdtFecProc = new QLineEdit(Panel1);
+    EdtFecProc->setObjectName(QStringLiteral("EdtFecProc"));
+    EdtFecProc->setGeometry(QRect(at(85, 18), QSize(80, 22)));
+    LblFecProc->setBuddy(EdtFecProc);
+    VlFecProc = new TVlFecha(Panel1);
+    VlFecProc->setObjectName(QStringLiteral("VlFecProc"));
+    VlFecProc->setGeometry(QRect(at(166, 17), QSize(22, 22)));
+    VlFecProc->setAutoRaise(true);
+    VlFecProc->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    VlFecProc->setToolTip(QStringLiteral("Fecha Proceso"));
+    Label1 = makeLabel(Panel1, "Label1", QStringLiteral("Nro. de Semanas"), at(219, 22).x(),
+                       at(219, 22).y());
+    CBxNroSema = new QComboBox(Panel1);
+    CBxNroSema->setObjectName(QStringLiteral("CBxNroSema"));
+    CBxNroSema->setEditable(true);
+    CBxNroSema->setInsertPolicy(QComboBox::NoInsert);
+    CBxNroSema->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                          QStringLiteral("4"), QStringLiteral("5")});
+    CBxNroSema->setGeometry(QRect(at(314, 18), QSize(47, 22)));
+    CBxNroSema->setToolTip(QStringLiteral("Nro. de Semanas"));
+    Label1->setBuddy(CBxNroSema);
+    ChkValSema = makeCheck(Panel1, "ChkValSema", QStringLiteral("Validar Semanas por Materia"),
+                           at(387, 11).x(), at(387, 11).y(), 174);
+    ChkPagStra = makeCheck(Panel1, "ChkPagStra", QStringLiteral("Pago Subsidio de Transporte"),
+                           at(387, 28).x(), at(387, 28).y(), 166);
+
+    LblCantidadRegistros = makeLabel(box, "LblCantidadRegistros", QString(), 29, 82);
+    LblCantidadRegistros->setMinimumWidth(300);
+
+    DBGNmDhodo = new TDBGrid(box);
+    DBGNmDhodo->setObjectName(QStringLiteral("DBGNmDhodo"));
+    DBGNmDhodo->setGeometry(29, 100, 573, 135);
+    QPalette palette = DBGNmDhodo->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+    DBGNmDhodo->setPalette(palette);
+    QFont titles(QStringLiteral("Arial"), 8);
+    DBGNmDhodo->horizontalHeader()->setFont(titles);
+    QPalette titlePalette = DBGNmDhodo->horizontalHeader()->palette();
+    titlePalette.setColor(QPalette::ButtonText, Qt::black);
+    DBGNmDhodo->horizontalHeader()->setPalette(titlePalette);
+    static const char* const kColumns[] = {
+        "COD_EMPL", "DtfNmbEmpleado", "DtfApeEmpleado", "NRO_CONT", "COD_CARG",
+        "COD_CCOS", "COD_TNOM",       "FEC_REIN",       "PER_ACAD", "FEC_VENC",
+        "COD_CADO", "HOR_SEMA",       "SUE_BASI",       "IND_ACTI"};
+    for (const char* name : kColumns)
+        DBGNmDhodo->addColumn(QLatin1String(name));
+    DBGNmDhodo->setDataSet(DtsFrm->dataSet());
+    connect(DtsFrm, &DataSource::dataSetChanged, DBGNmDhodo, &TDBGrid::setDataSet);
+    // The grid keeps the widths it was given for as long as its columns stay.
+    for (int i = 0; i < int(std::size(kColumns)); ++i) {
+        const QLatin1String name(kColumns[i]);
+        if (name != QLatin1String("COD_EMPL") && name != QLatin1String("COD_CADO"))
+            DBGNmDhodo->setColumnWidth(i, 64);
+    }
+
+    BitBtnErrores = new QPushButton(QStringLiteral("&Errores"), PnlBotones);
+    BitBtnErrores->setObjectName(QStringLiteral("BitBtnErrores"));
+    BitBtnErrores->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    BitBtnErrores->setGeometry(231, 9, 75, 25);
+    BitBtnErrores->setEnabled(false);
+
+    setTabOrder(ChkValSema, EdtFecProc);
+    setTabOrder(EdtFecProc, CBxNroSema);
+    setTabOrder(CBxNroSema, ChkPagStra);
+    setTabOrder(BitBtnAcepta, BitBtnErrores);
+    setTabOrder(BitBtnErrores, BitBtnCancela);
+    setTabOrder(BitBtnCancela, BitBtnAyuda);
+
+    connect(EdtFecProc, &QLineEdit::textChanged, this,
+            [this] { guard([this] { EdtFecProcChange(EdtFecProc); }); });
+    VlFecProc->OnClick = [this](QObject* sender) { VlFecProcClick(sender); };
+    VLDBQbe1->OnClick = [this](QObject* sender) { VLDBQbe1Click(sender); };
+    connect(BitBtnErrores, &QPushButton::clicked, this,
+            [this] { guard([this] { BitBtnErroresClick(BitBtnErrores); }); });
+    CBxNroSema->installEventFilter(this);
+    if (CBxNroSema->lineEdit())
+        CBxNroSema->lineEdit()->installEventFilter(this);
+}
+
+TFrmNmDphdn::~TFrmNmDphdn() {
+    // The teacher list's handlers write the count caption through us.
+    if (m_module && m_module->inputs() == this)
+        m_module->setInputs(nullptr);
+}
+
+bool TFrmNmDphdn::eventFilter(QObject* watched, QEvent* event) {
+    // The line edit loses focus to its own combo's popup too; only a real exit counts.
+    if (event->type() == QEvent::FocusOut &&
+        (watched == CBxNroSema || watched == CBxNroSema->lineEdit()) && !CBxNroSema->hasFocus() &&
+        !CBxNroSema->view()->isVisible())
+        guard([this] { CBxNroSemaExit(CBxNroSema); });
+    return TFrmFormaProcesos::eventFilter(watched, event);
+}
+
+void TFrmNmDphdn::FormCreate(QObject* Sender) {
+    using namespace Ugnproce;
+    TDtmNmDphdn& module = *m_module;
+    module.setConnection(DCOMCnction);
+    module.setInputs(this);
+    VLDBQbe1->SetDataset(module.QryNmDhodo);
+    gStNombProg = QStringLiteral("VNmDphdn");
+    TFrmFormaProcesos::FormCreate(Sender);
+    EdtFecProc->setText(dateToStr(today()));
+    CBxNroSema->setCurrentText(QStringLiteral("1"));
+    // A host that names only the protocol still gets the statements of its database.
+    module.gStDriver = trim(gStDriver).isEmpty() ? DCOMCnction->loginParams().driver : gStDriver;
+    module.gStCodUsua = gStCodiUsua;
+    gBoError = false;
+    DwAsignarRptPreview({m_module.data(), m_library.data()}, 1);
+}
+
+void TFrmNmDphdn::EdtFecProcChange(QObject*) {
+    if (!EdtFecProc->text().isEmpty())
+        VlFecProc->setTextoFecha(EdtFecProc->text());
+}
+
+void TFrmNmDphdn::VlFecProcClick(QObject*) {
+    if (VlFecProc->TextoFecha() != TVlFecha::unknownText())
+        EdtFecProc->setText(VlFecProc->TextoFecha());
+}
+
+void TFrmNmDphdn::VLDBQbe1Click(QObject*) {
+    const QString text = EdtFecProc->text();
+    if (text.isEmpty())
+        throw Exception(QStringLiteral("No ha Asignado una Fecha de Proceso."));
+    if (!tryStrToDate(text))
+        throw Exception(QStringLiteral("La Fecha [") + text +
+                            QStringLiteral("] Asignada como de Proceso ... No Corresponde al "
+                                           "Formato."),
+                        ErrorKind::Conversion);
+}
+
+void TFrmNmDphdn::CBxNroSemaExit(QObject*) {
+    static const QStringList kWeeks = {QStringLiteral("1"), QStringLiteral("2"),
+                                       QStringLiteral("3"), QStringLiteral("4"),
+                                       QStringLiteral("5")};
+    if (kWeeks.contains(CBxNroSema->currentText()))
+        return;
+    CBxNroSema->setCurrentText(QStringLiteral("1"));
+    throw Exception(
+        QStringLiteral("El Nro. de Semanas a Asignar Debe Estar Entre 1 y 5 Unicamente."),
+        ErrorKind::Conversion);
+}
+
+void TFrmNmDphdn::cmbEmpresaChange(QObject* Sender) {
+    TFrmFormaProcesos::cmbEmpresaChange(Sender);
+    SClientDataSet& parco = *m_module->QryNmParco;
+    parco.close();
+    parco.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(application().companyCode());
+    parco.open();
+}
+
+void TFrmNmDphdn::BitBtnErroresClick(QObject*) {
+    TDtmGnLibre& library = *m_library;
+    library.gStTituloRpt = QStringLiteral("Reporte de Errores");
+    library.gStCodProg = Ugnproce::gStNombProg;
+    library.gStCodUsua = Ugnproce::gStCodiUsua;
+    library.gSmCodigoEmpresa = application().companyCode();
+    library.GenerarRptError(Ugnproce::gInSessionID, *QryGnEmpre, false);
+}
+
+QString TFrmNmDphdn::processDateText() const {
+    return EdtFecProc->text();
+}
+
+QString TFrmNmDphdn::weeksText() const {
+    return CBxNroSema->currentText();
+}
+
+bool TFrmNmDphdn::validateWeeks() const {
+    return ChkValSema->isChecked();
+}
+
+bool TFrmNmDphdn::payTransportSubsidy() const {
+    return ChkPagStra->isChecked();
+}
+
+void TFrmNmDphdn::setRecordCountCaption(const QString& caption) {
+    LblCantidadRegistros->setText(caption);
+    LblCantidadRegistros->adjustSize();
+}
+
+} // namespace varnel

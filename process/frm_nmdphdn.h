@@ -1,0 +1,84 @@
+#pragma once
+
+#include "engine/process_inputs.h"
+#include "host/framework/process_form.h"
+#include "host/runtime/date_time.h"
+
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace varnel {
+
+class SClientDataSet;
+class TDBGrid;
+class TDtmGnLibre;
+class TDtmNmDphdn;
+class TVlFecha;
+
+// The process window: the process date, the number of weeks, the two options, the teacher
+// list narrowed by the query-by-example control, Accept (the run) and the errors button.
+// The engine reads the inputs through ProcessInputs, from the controls as they stand.
+// Create it with TFrmFormaProcesos::create<TFrmNmDphdn>(module, library) once both data modules
+// exist; it uses them until it is destroyed.
+class TFrmNmDphdn : public TFrmFormaProcesos, public ProcessInputs {
+    Q_OBJECT
+public:
+    TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* parent = nullptr);
+    ~TFrmNmDphdn() override;
+
+    void FormCreate(QObject* Sender) override;
+    void cmbEmpresaChange(QObject* Sender) override;
+    // The run over every teacher of the list. An error of one teacher is logged and the run
+    // goes on; any other error ends it (the progress window closed) and is raised.
+    void BitBtnAceptaClick(QObject* Sender) override;
+    void EdtFecProcChange(QObject* Sender);
+    void VlFecProcClick(QObject* Sender);
+    // Raise when the date box is empty or holds no date: the selection dialog stays closed.
+    void VLDBQbe1Click(QObject* Sender);
+    // Raises, after putting "1" back, unless the text is exactly "1" to "5".
+    void CBxNroSemaExit(QObject* Sender);
+    void BitBtnErroresClick(QObject* Sender);
+
+    // ProcessInputs
+    QString processDateText() const override;
+    QString weeksText() const override;
+    bool validateWeeks() const override;
+    bool payTransportSubsidy() const override;
+    TDateTime paymentDate() const override { return gDtFecPago; }
+    void setRecordCountCaption(const QString& caption) override;
+
+    TDateTime gDtFecPago = 0; // payment date of the teacher being processed
+    bool gBoError = false;    // something was logged during the current run
+
+    QFrame* Panel1;
+    QLabel* LblFecProc;
+    QLineEdit* EdtFecProc;
+    TVlFecha* VlFecProc;
+    QLabel* Label1;
+    QComboBox* CBxNroSema;
+    QCheckBox* ChkValSema;
+    QCheckBox* ChkPagStra;
+    QLabel* LblCantidadRegistros;
+    TDBGrid* DBGNmDhodo;
+    QPushButton* BitBtnErrores;
+    SClientDataSet* QryError;
+
+signals:
+    // The run reached a teacher: its place in the list (from 1), the list's size, COD_EMPL.
+    void teacherStarted(int position, int total, double codEmpl);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<TDtmNmDphdn> m_module;
+    QPointer<TDtmGnLibre> m_library;
+};
+
+} // namespace varnel

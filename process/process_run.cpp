@@ -1,0 +1,142 @@
+#include "process/frm_nmdphdn.h"
+#include "process/progress_window.h"
+
+#include "engine/dtm_nmdphdn.h"
+#include "gnlibre/dtm_gnlibre.h"
+#include "host/core/application.h"
+#include "host/core/messages.h"
+#include "host/core/ugnproce.h"
+#include "host/data/client_dataset.h"
+#include "host/data/local_dataset.h"
+#include "host/runtime/date_text.h"
+#include "host/runtime/exception.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
+
+namespace varnel {
+
+namespace {
+
+const QString kValidating = QStringLiteral("Validando Horario Docentes para Novedades");
+
+// The progress window lets window messages through, Accept's click among them: a second run
+// inside the first would move the teacher list under it. Accept stays off until the run ends.
+struct AcceptOff {
+    QPushButton* button;
+    bool wasEnabled;
+    explicit AcceptOff(QPushButton* b)
+        : button(b)
+        , wasEnabled(b->isEnabled()) {
+        button->setEnabled(false);
+    }
+    ~AcceptOff() { button->setEnabled(wasEnabled); }
+};
+
+// Closes the progress window however the run ends; its owner's pointer destroys it after.
+struct ProgressCloser {
+    TFrmProgress* window;
+    ~ProgressCloser() { window->Finalizar(); }
+};
+
+QString errorText(const std::exception& e) {
+    if (const auto* ours = dynamic_cast<const Exception*>(&e))
+        return ours->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
+    using namespace Ugnproce;
+    TDtmNmDphdn& module = *m_module;
+    TDtmGnLibre& library = *m_library;
+    SClientDataSet& teachers = *module.QryNmDhodo;
+    if (!teachers.active())
+        throw Exception(QStringLiteral("No ha Seleccionado los Docentes a Procesar: use el botón "
+                                       "de Selección antes de Aceptar."),
+                        ErrorKind::InvalidOperation);
+
+    const AcceptOff acceptOff(BitBtnAcepta);
+
+    if (ChkValSema->isChecked()) {
+        const DateParts month = decodeDate(strToDate(EdtFecProc->text()));
+        SClientDataSet& weeks = *module.QryNmSemhn;
+        weeks.close();
+        weeks.paramByName(QStringLiteral("PSM_COD_EMPR"))
+            .setAsSmallInt(application().companyCode());
+        weeks.paramByName(QStringLiteral("PSM_MES_PERI")).setAsSmallInt(int16_t(month.month));
+        weeks.paramByName(QStringLiteral("PSM_ANO_PERI")).setAsSmallInt(int16_t(month.year));
+        weeks.open();
+    }
+    gBoError = false;
+    library.InicLog();
+    GnLogCleanup::LimpiarLogErrores(*DCOMCnction, application().companyCode(), gInSessionID,
+                                    gStCodiUsua, gStNombProg);
+
+    {
+        const std::unique_ptr<TFrmProgress> progress(new TFrmProgress(this));
+        const ProgressCloser closer{progress.get()};
+        const int total = teachers.recordCount();
+        progress->Inicializar(total);
+        progress->setTituloProgreso(kValidating);
+        teachers.first();
+        module.CdsSubTran->emptyDataSet();
+        int position = 0;
+        while (!teachers.eof()) {
+            if (progress->gBoCancel)
+                break;
+            const double code = teachers.fieldByName(QStringLiteral("COD_EMPL")).asFloat();
+            emit teacherStarted(++position, total, code);
+
+            // A teacher without an end date is paid at the process date; day 0 would
+            // otherwise win as the earlier date.
+            const TDateTime P = strToDateTime(EdtFecProc->text());
+            const Field& end = teachers.fieldByName(QStringLiteral("FEC_VENC"));
+            gDtFecPago = P;
+            if (!end.isNull() && end.asDateTime() < P)
+                gDtFecPago = end.asDateTime();
+
+            SClientDataSet& contract = *module.QryNmContr;
+            contract.close();
+            contract.paramByName(QStringLiteral("PSM_COD_EMPR"))
+                .setAsSmallInt(application().companyCode());
+            contract.paramByName(QStringLiteral("PFL_COD_EMPL")).setAsFloat(code);
+            contract.paramByName(QStringLiteral("PST_NRO_CONT"))
+                .setAsString(teachers.fieldByName(QStringLiteral("NRO_CONT")).asString());
+            contract.open();
+
+            const QString state = contract.fieldByName(QStringLiteral("IND_ACTI")).asString();
+            if (state == QLatin1String("I") || state == QLatin1String("R")) {
+                gBoError = true;
+                library.GrabarLogCli(Variant(code),
+                                     QStringLiteral("El Empleado no se encuentra activo"));
+            } else {
+                try {
+                    module.BorrarSubsidioTransporte();
+                    module.NovedadDocente();
+                } catch (const std::exception& e) {
+                    gBoError = true;
+                    library.GrabarLogCli(Variant(code), errorText(e));
+                }
+                if (ChkPagStra->isChecked())
+                    module.GrabarSubsidioTransporte();
+            }
+            progress->Siguiente(kValidating);
+            teachers.next();
+        }
+    }
+
+    if (gBoError) {
+        showMessage(QStringLiteral("Proceso Terminado con Errores"));
+        BitBtnErrores->setEnabled(true);
+    } else {
+        BitBtnErrores->setEnabled(false);
+        showInformation(QStringLiteral("Proceso Terminado Exitosamente"));
+    }
+}
+
+} // namespace varnel
