@@ -268,8 +268,8 @@ int main(int argc, char** argv) {
                        "(default: VARNEL_TEST_PG); without it SQLite only."),
         QStringLiteral("url"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Print each distinct statement of the run with "
-                                                    "its query plan."));
+                                     QStringLiteral("Print the run's own lines (teachers, "
+                                                    "messages) as well."));
     const QCommandLineOption varnelPath(QStringLiteral("varnel"),
                                         QStringLiteral("The varnel program (beside this one)."),
                                         QStringLiteral("path"));

@@ -33,8 +33,12 @@ QSqlDatabase& database() {
 }
 
 void bindLookup(QSqlQuery& q) {
-    const QVariantList values = {1, 100000041.0, QStringLiteral("HC2025-00041"), 10,
-                                 QStringLiteral("2025-11-28 00:00:00"), 120,
+    const QVariantList values = {1,
+                                 100000041.0,
+                                 QStringLiteral("HC2025-00041"),
+                                 10,
+                                 QStringLiteral("2025-11-28 00:00:00"),
+                                 120,
                                  QStringLiteral("Docentes - Asignatura MAT06")};
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);

@@ -1,7 +1,7 @@
 #include "reference_run.h"
 
-#include "host/data/sql_statement.h"
 #include "host/runtime/exception.h"
+#include "resources/demo/load_school.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -170,16 +170,7 @@ int runReference(QSqlDatabase& db, const SqlDialect& dialect, int company, TDate
         {QStringLiteral("user"), user},
         {QStringLiteral("stamp"), dialect.bindDateTime(now())},
     };
-    const PositionalStatement statement = toPositional(referenceStatement(dialect));
-    QSqlQuery query(db);
-    if (!query.prepare(statement.sql))
-        throw DatabaseError(QStringLiteral("Reference: %1").arg(query.lastError().text()));
-    for (const QString& name : statement.occurrences)
-        query.addBindValue(values.value(name));
-    if (!query.exec())
-        throw DatabaseError(
-            QStringLiteral("Reference: %1").arg(query.lastError().text().trimmed()));
-    return query.numRowsAffected();
+    return execWithValues(db, referenceStatement(dialect), values, QStringLiteral("Reference"));
 }
 
 NoveltyRows readNovelties(QSqlDatabase& db, const SqlDialect& dialect, int company,

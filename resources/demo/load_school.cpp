@@ -411,20 +411,24 @@ int writeNovelties(QSqlDatabase& db, const SqlDialect& dialect, int year, int mo
     QString text = QString::fromLatin1(kNovelties);
     text.replace(QLatin1String("{MONTHS}"), rows.join(QStringLiteral(", ")));
     text.replace(QLatin1String("{PROCESS}"), typedDate.arg(QStringLiteral("process")));
+    return execWithValues(db, text, values, QStringLiteral("School load, NM_NOVED"));
+}
+
+} // namespace
+
+int execWithValues(QSqlDatabase& db, const QString& text, const QVariantMap& values,
+                   const QString& context) {
     const PositionalStatement statement = toPositional(text);
     QSqlQuery query(db);
     if (!query.prepare(statement.sql))
-        throw DatabaseError(
-            QStringLiteral("School load, NM_NOVED: %1").arg(query.lastError().text()));
+        throw DatabaseError(QStringLiteral("%1: %2").arg(context, query.lastError().text()));
     for (const QString& name : statement.occurrences)
         query.addBindValue(values.value(name));
     if (!query.exec())
         throw DatabaseError(
-            QStringLiteral("School load, NM_NOVED: %1").arg(query.lastError().text().trimmed()));
+            QStringLiteral("%1: %2").arg(context, query.lastError().text().trimmed()));
     return query.numRowsAffected();
 }
-
-} // namespace
 
 QDate schoolProcessDate(int year) {
     return QDate(year, 11, 28);

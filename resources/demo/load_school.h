@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <QVariantMap>
 
 namespace varnel {
 
@@ -25,6 +26,11 @@ struct SchoolLoadSummary {
     int historyMonths = 0;
     int novelties = 0; // NM_NOVED rows added: earlier months and other processes
 };
+
+// Runs a statement with ":NAME" parameters, each occurrence bound from `values`; answers the
+// rows it changed. Throws DatabaseError with `context` before the database's text.
+int execWithValues(QSqlDatabase& db, const QString& text, const QVariantMap& values,
+                   const QString& context);
 
 // The process date the loaded school is meant to be run on: 28 November, in the school year's
 // last month. Other processes' novelties of that month are dated on it.
