@@ -96,19 +96,19 @@ struct Backend {
     QString driver;   // SQLITE, PG
     QString pgServer; // host:port of the cluster, PG only
     QString pgUser;
+    bool inFile() const { return SqlDialect::forDriver(driver).storesInFile(); }
 };
 
 QString urlOf(const Backend& b, const QString& database) {
-    return b.driver == u"SQLITE"
-               ? QStringLiteral("sqlite:") + database
-               : QStringLiteral("postgresql://%1@%2/%3").arg(b.pgUser, b.pgServer, database);
+    return b.inFile() ? QStringLiteral("sqlite:") + database
+                      : QStringLiteral("postgresql://%1@%2/%3").arg(b.pgUser, b.pgServer, database);
 }
 
 ConnectionSettings settingsOf(const Backend& b, const QString& database) {
     ConnectionSettings s;
     s.driver = b.driver;
     s.database = database;
-    if (b.driver == u"PG") {
+    if (!b.inFile()) {
         s.server = b.pgServer;
         s.user = b.pgUser;
     }
@@ -129,7 +129,7 @@ void admin(const Backend& b, const QString& sql) {
 
 // A fresh database of that name, empty (PostgreSQL) or absent (SQLite).
 void dropDatabase(const Backend& b, const QString& name) {
-    if (b.driver == u"SQLITE") {
+    if (b.inFile()) {
         for (const char* suffix : {"", "-wal", "-shm"})
             QFile::remove(name + QLatin1String(suffix));
         return;
@@ -140,7 +140,7 @@ void dropDatabase(const Backend& b, const QString& name) {
 
 void createDatabase(const Backend& b, const QString& name, const QString& from = QString()) {
     dropDatabase(b, name);
-    if (b.driver == u"SQLITE") {
+    if (b.inFile()) {
         if (!from.isEmpty() && !QFile::copy(from, name))
             fail(QStringLiteral("cannot copy %1 to %2").arg(from, name));
         return;
@@ -166,12 +166,12 @@ Row measure(const QString& self, const QString& varnel, const Backend& b, int te
     Row row;
     row.teachers = teachers;
     row.backend = b.name;
-    const QString base = b.driver == u"SQLITE" ? dir + QStringLiteral("/school_%1.db").arg(teachers)
-                                               : QStringLiteral("bench_school_%1").arg(teachers);
+    const QString base = b.inFile() ? dir + QStringLiteral("/school_%1.db").arg(teachers)
+                                    : QStringLiteral("bench_school_%1").arg(teachers);
     const QString runDb =
-        b.driver == u"SQLITE" ? base + QStringLiteral(".run") : base + QStringLiteral("_run");
+        b.inFile() ? base + QStringLiteral(".run") : base + QStringLiteral("_run");
     const QString refDb =
-        b.driver == u"SQLITE" ? base + QStringLiteral(".ref") : base + QStringLiteral("_ref");
+        b.inFile() ? base + QStringLiteral(".ref") : base + QStringLiteral("_ref");
     createDatabase(b, base);
     const Child load = runChild(
         varnel, {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
