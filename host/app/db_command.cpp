@@ -82,6 +82,14 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
                                 .arg(demo->secondCompanyTeachers)
                                 .arg(demo->secondCompanyLines);
     }
+    if (const auto& school = result.school)
+        standardOutput() << QStringLiteral("Grew the school by %1 teachers: %2 contracts, %3 timetable "
+                                "lines, %4 novelties of %5 earlier months and other processes\n")
+                     .arg(school->teachers)
+                     .arg(school->contracts)
+                     .arg(school->timetableLines)
+                     .arg(school->novelties)
+                     .arg(school->historyMonths);
     standardOutput().flush();
 }
 
@@ -150,10 +158,22 @@ int runDbCommand(const QStringList& arguments) {
         QStringLiteral("School year of the demo company (default: the current year); "
                        "needs --demo."),
         QStringLiteral("year"));
+    const QCommandLineOption teachers(
+        QStringLiteral("teachers"),
+        QStringLiteral("Grow the demo school to N teachers of its shape (40 to 99999), for "
+                       "load tests; needs --demo."),
+        QStringLiteral("N"));
+    const QCommandLineOption history(
+        QStringLiteral("history"),
+        QStringLiteral("With --teachers: the novelties of that many months before November "
+                       "(0 to 120)."),
+        QStringLiteral("months"));
     parser.addOption(database);
     parser.addOption(demo);
     parser.addOption(replace);
     parser.addOption(year);
+    parser.addOption(teachers);
+    parser.addOption(history);
     const QCommandLineOption help = parser.addHelpOption();
 
     if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, -1))
@@ -186,6 +206,26 @@ int runDbCommand(const QStringList& arguments) {
         options.demoYear = parser.value(year).toInt(&ok);
         if (!ok || options.demoYear < 1984 || options.demoYear > 9998)
             return usageError(QStringLiteral("--year takes a year from 1984 to 9998"));
+    }
+
+    SchoolLoadOptions school;
+    if (parser.isSet(teachers)) {
+        if (!options.demo)
+            return usageError(QStringLiteral("--teachers needs --demo"));
+        bool ok = false;
+        school.teachers = parser.value(teachers).toInt(&ok);
+        if (!ok || school.teachers < 40 || school.teachers > kSchoolMaxTeachers)
+            return usageError(
+                QStringLiteral("--teachers takes a number from 40 to %1").arg(kSchoolMaxTeachers));
+    }
+    if (parser.isSet(history)) {
+        if (!parser.isSet(teachers))
+            return usageError(QStringLiteral("--history needs --teachers"));
+        bool ok = false;
+        school.historyMonths = parser.value(history).toInt(&ok);
+        if (!ok || school.historyMonths < 0 || school.historyMonths > kSchoolMaxHistoryMonths)
+            return usageError(QStringLiteral("--history takes a number of months from 0 to %1")
+                                  .arg(kSchoolMaxHistoryMonths));
     }
 
     const SqlDialect& dialect = SqlDialect::forDriver(settings->driver);
@@ -221,7 +261,7 @@ int runDbCommand(const QStringList& arguments) {
             QSqlDatabase db = openSqlConnection(target, kConnection);
             settings->password.clear();
             target.password.clear();
-            result = setUpDatabase(db, settings->driver, options);
+            result = setUpDatabase(db, settings->driver, options, school);
         }
         if (result.status == DatabaseSetupResult::Status::SchemaPresent)
             return failure(schemaPresentMessage(result));
