@@ -81,7 +81,8 @@ RunOutcome InProcessRun::run(const QDate& processDate, const RunOptions& options
             out.end = RunOutcome::End::WithErrors;
     }
     LocalDataset& list = m_library->CdsRptErrores;
-    for (list.first(); !list.eof(); list.next())
+    // A run that ended before it opened the log leaves the list closed.
+    for (list.active() ? list.first() : void(); list.active() && !list.eof(); list.next())
         out.log << list.fieldByName(QStringLiteral("TXT_ERRO")).asString();
     return out;
 }
