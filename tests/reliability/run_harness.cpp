@@ -10,7 +10,6 @@
 #include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
 #include "process/frm_nmdphdn.h"
-#include "tests/support/demo_login.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,8 +35,18 @@ QDate dateOf(const QVariant& v) {
 
 } // namespace
 
-InProcessRun::InProcessRun(const DbContext& ctx) {
-    loginToTestDatabase(ctx, kSchoolCompany);
+InProcessRun::InProcessRun(const DbContext& ctx, int company)
+    : InProcessRun(ctx.settings(), company) {}
+
+InProcessRun::InProcessRun(const ConnectionSettings& s, int company) {
+    Ugnproce::resetLoginGlobals();
+    Ugnproce::gStProtocolo = s.driver;
+    Ugnproce::gStDriver = s.driver;
+    Ugnproce::gStAliasCnx = s.database;
+    Ugnproce::gStParSrv = s.server;
+    Ugnproce::gStParUsu = s.user;
+    Ugnproce::gStParPas = s.password;
+    Ugnproce::gStParEmp = QString::number(company);
     Ugnproce::gStCodiUsua = QStringLiteral("ADMIN");
     Ugnproce::gInSessionID = 77;
     m_module = std::make_unique<TDtmNmDphdn>();

@@ -34,7 +34,9 @@ struct RunOutcome {
 // the unload's order.
 class InProcessRun {
 public:
-    explicit InProcessRun(const DbContext& ctx);
+    explicit InProcessRun(const DbContext& ctx, int company = kSchoolCompany);
+    // The same over a database that this process did not make (a child of a test).
+    InProcessRun(const ConnectionSettings& settings, int company);
     ~InProcessRun();
     InProcessRun(const InProcessRun&) = delete;
     InProcessRun& operator=(const InProcessRun&) = delete;

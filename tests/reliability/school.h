@@ -83,6 +83,9 @@ struct School {
     QDate day(int offset) const { return monthStart().addDays(offset); }
 };
 
+// Five teachers in April 2026 with the weeks validated and the subsidy paid; every line pays.
+School fiveTeacherSchool();
+
 // The company row and the program row that the process window needs; once per database.
 void installSchoolCompany(const DbContext& ctx, int company = kSchoolCompany);
 // Replaces every row of the company in the school's tables (its error log too) with the school.

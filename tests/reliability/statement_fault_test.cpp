@@ -12,40 +12,6 @@
 namespace varnel::test {
 namespace {
 
-// Five teachers with the weeks validated and the subsidy paid; every line pays something.
-School fiveTeachers() {
-    School s;
-    s.month = 4;
-    s.processDay = 30;
-    s.holidays = {2, 3}; // Thursday and Friday of Holy Week
-    s.weeksStart = -3;   // Monday 30 March
-    s.weekCount = 5;
-    s.first = RunOptions{4, true, true};
-    s.second = s.first;
-    const QString subjects[] = {QStringLiteral("MAT06"), QStringLiteral("ESP07"),
-                                QStringLiteral("FIS10")};
-    for (int i = 0; i < 5; ++i) {
-        Teacher t;
-        t.id = 1001 + i;
-        t.costCentre = i % 2 ? 200 : 100;
-        t.category = i == 4 ? 3 : 1;
-        for (int j = 0; j < 1 + i % 3; ++j) {
-            TimetableLine l;
-            l.conceptCode = j % 2 ? 11 : 10;
-            l.dayHours = 2;
-            l.nightHours = j;
-            l.costCentre = t.costCentre;
-            l.subject = subjects[(i + j) % 3];
-            l.from = -60;
-            l.to = 200;
-            l.weekday = QString::number(1 + (i + 2 * j) % 5);
-            t.lines.push_back(l);
-        }
-        s.teachers.push_back(t);
-    }
-    return s;
-}
-
 class FaultAtEveryStatement : public DbTest {
 protected:
     void SetUp() override {
@@ -63,7 +29,7 @@ protected:
 };
 
 TEST_P(FaultAtEveryStatement, EveryStatementOfARunFailsInTurn) {
-    const School school = fiveTeachers();
+    const School school = fiveTeacherSchool();
     const QDate P = school.processDate();
 
     installSchool(ctx(), school);
