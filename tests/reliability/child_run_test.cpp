@@ -3,8 +3,6 @@
 
 #include "tests/reliability/run_harness.h"
 
-#include "resources/schema_installer.h"
-
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -15,18 +13,8 @@
 namespace varnel::test {
 namespace {
 
-class ChildRun : public DbTest {
+class ChildRun : public SchoolDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        QSqlDatabase db = ctx().db();
-        installSchema(db, ctx().driver());
-        installSchoolCompany(ctx(), 1);
-        installSchoolCompany(ctx(), 2);
-    }
-
     // Started, not waited for.
     std::unique_ptr<QProcess> start(const School& s, int company) {
         auto p = std::make_unique<QProcess>();

@@ -5,8 +5,6 @@
 #include "tests/reliability/run_harness.h"
 #include "tests/reliability/school_gen.h"
 
-#include "resources/schema_installer.h"
-
 #include <rapidcheck/detail/Configuration.h>
 #include <rapidcheck/detail/Results.h>
 
@@ -37,17 +35,8 @@ void expectNoDifference(const QString& what, const QStringList& expected,
         RC_FAIL((what + listDifference(expected, actual)).toStdString());
 }
 
-class RerunProperty : public DbTest {
+class RerunProperty : public SchoolDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        QSqlDatabase db = ctx().db();
-        installSchema(db, ctx().driver());
-        installSchoolCompany(ctx());
-    }
-
     void checkSchool(const School& school) {
         const QDate P = school.processDate();
         const RunOptions& second = school.second;

@@ -2,21 +2,11 @@
 
 #include "tests/reliability/run_harness.h"
 
-#include "resources/schema_installer.h"
-
 namespace varnel::test {
 namespace {
 
-class RerunRegression : public DbTest {
+class RerunRegression : public SchoolDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        QSqlDatabase db = ctx().db();
-        installSchema(db, ctx().driver());
-        installSchoolCompany(ctx());
-    }
 };
 
 // One teacher in March 2026 with one Friday line of two hours; the cases move the line, the

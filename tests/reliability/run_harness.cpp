@@ -10,6 +10,7 @@
 #include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
 #include "process/frm_nmdphdn.h"
+#include "resources/schema_installer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,16 @@ QDate dateOf(const QVariant& v) {
 }
 
 } // namespace
+
+void SchoolDbTest::SetUp() {
+    DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QSqlDatabase db = ctx().db();
+    installSchema(db, ctx().driver());
+    installSchoolCompany(ctx(), 1);
+    installSchoolCompany(ctx(), 2);
+}
 
 InProcessRun::InProcessRun(const DbContext& ctx, int company)
     : InProcessRun(ctx.settings(), company) {}

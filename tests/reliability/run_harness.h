@@ -23,6 +23,12 @@ class TFrmNmDphdn;
 
 namespace varnel::test {
 
+// A database with the schema and the company rows of companies 1 and 2, for schools.
+class SchoolDbTest : public DbTest {
+protected:
+    void SetUp() override;
+};
+
 struct RunOutcome {
     enum class End { Success, WithErrors, Error, None };
     End end = End::None;

@@ -5,23 +5,14 @@
 #include "tests/reliability/run_harness.h"
 
 #include "host/data/statement_faults.h"
-#include "resources/schema_installer.h"
 
 #include <cstdio>
 
 namespace varnel::test {
 namespace {
 
-class FaultAtEveryStatement : public DbTest {
+class FaultAtEveryStatement : public SchoolDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        QSqlDatabase db = ctx().db();
-        installSchema(db, ctx().driver());
-        installSchoolCompany(ctx());
-    }
     void TearDown() override {
         varnel::StatementFaults::failAt(0);
         DbTest::TearDown();
