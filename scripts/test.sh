@@ -17,3 +17,8 @@ VARNEL_TEST_PG=$("$root/scripts/pg-cluster.sh" start "$pgdir" "$port")
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 300
+
+# The fuzz targets, a short run each: in CI, or locally when VARNEL_FUZZ_SECONDS is set.
+if [[ "${CI:-}" == "true" || -n "${VARNEL_FUZZ_SECONDS:-}" ]]; then
+  "$root/scripts/fuzz.sh" "${VARNEL_FUZZ_SECONDS:-10}"
+fi

@@ -1,5 +1,6 @@
 #include "db_command.h"
 
+#include "command_output.h"
 #include "database_url.h"
 #include "exit_codes.h"
 #include "password_prompt.h"
@@ -21,73 +22,67 @@ namespace varnel {
 
 namespace {
 
+const char* const kCommand = "db";
+
 const QString kConnection = QStringLiteral("varnel-db");
 
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
-
 int usageError(const QString& message) {
-    err() << "varnel db: " << message << "\n"
-          << "Run 'varnel db --help' for the options.\n";
-    err().flush();
-    return kExitUsage;
+    return reportUsageError(kCommand, message);
 }
 
 void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult& result,
                   bool replace) {
     const QString where = databaseDisplayName(settings);
     if (replace)
-        out() << (result.tablesDropped > 0
-                      ? QStringLiteral("Dropped the %1 payroll tables that were there.\n")
-                            .arg(result.tablesDropped)
-                      : QStringLiteral("There was no payroll table to drop.\n"));
-    out() << QStringLiteral("Created the payroll schema in %1: %2 tables.\n")
-                 .arg(where)
-                 .arg(result.tablesCreated);
+        standardOutput() << (result.tablesDropped > 0
+                                 ? QStringLiteral(
+                                       "Dropped the %1 payroll tables that were there.\n")
+                                       .arg(result.tablesDropped)
+                                 : QStringLiteral("There was no payroll table to drop.\n"));
+    standardOutput() << QStringLiteral("Created the payroll schema in %1: %2 tables.\n")
+                            .arg(where)
+                            .arg(result.tablesCreated);
     if (const auto& demo = result.demo) {
-        out() << QStringLiteral("Wrote demo company %1 \"%2\", school year %3:\n")
-                     .arg(demo->company)
-                     .arg(demo->companyName)
-                     .arg(demo->year);
-        out() << QStringLiteral("  %1 teachers with %2 contracts (%3 in the employee table, %4 "
+        standardOutput() << QStringLiteral("Wrote demo company %1 \"%2\", school year %3:\n")
+                                .arg(demo->company)
+                                .arg(demo->companyName)
+                                .arg(demo->year);
+        standardOutput() << QStringLiteral(
+                                "  %1 teachers with %2 contracts (%3 in the employee table, %4 "
                                 "without a contract row)\n")
-                     .arg(demo->teachers)
-                     .arg(demo->contracts)
-                     .arg(demo->employees)
-                     .arg(demo->withoutContract);
-        out() << QStringLiteral("  %1 timetable lines, %2 teacher categories, %3 process groups\n")
-                     .arg(demo->timetableLines)
-                     .arg(demo->categories)
-                     .arg(demo->processGroups);
-        out() << QStringLiteral(
-                     "  %1 calendar days in 2 calendars (%2 public holidays in %3 and %4)\n")
-                     .arg(demo->calendarDays)
-                     .arg(demo->holidays)
-                     .arg(demo->year)
-                     .arg(demo->year + 1);
-        out() << QStringLiteral("  %1 payroll weeks, %2 payroll periods\n")
-                     .arg(demo->payrollWeeks)
-                     .arg(demo->payrollPeriods);
-        out() << QStringLiteral("  %1 countries, %2 political divisions\n")
-                     .arg(demo->countries)
-                     .arg(demo->divisions);
-        out() << QStringLiteral("  %1 novelties of earlier months and other processes\n")
-                     .arg(demo->novelties);
-        out() << QStringLiteral("and company %1 \"%2\": %3 teacher with %4 of the timetable "
+                                .arg(demo->teachers)
+                                .arg(demo->contracts)
+                                .arg(demo->employees)
+                                .arg(demo->withoutContract);
+        standardOutput() << QStringLiteral(
+                                "  %1 timetable lines, %2 teacher categories, %3 process groups\n")
+                                .arg(demo->timetableLines)
+                                .arg(demo->categories)
+                                .arg(demo->processGroups);
+        standardOutput()
+            << QStringLiteral(
+                   "  %1 calendar days in 2 calendars (%2 public holidays in %3 and %4)\n")
+                   .arg(demo->calendarDays)
+                   .arg(demo->holidays)
+                   .arg(demo->year)
+                   .arg(demo->year + 1);
+        standardOutput() << QStringLiteral("  %1 payroll weeks, %2 payroll periods\n")
+                                .arg(demo->payrollWeeks)
+                                .arg(demo->payrollPeriods);
+        standardOutput() << QStringLiteral("  %1 countries, %2 political divisions\n")
+                                .arg(demo->countries)
+                                .arg(demo->divisions);
+        standardOutput() << QStringLiteral("  %1 novelties of earlier months and other processes\n")
+                                .arg(demo->novelties);
+        standardOutput() << QStringLiteral(
+                                "and company %1 \"%2\": %3 teacher with %4 of the timetable "
                                 "lines, no payroll parameters\n")
-                     .arg(kDemoSecondCompany)
-                     .arg(demo->secondCompanyName)
-                     .arg(demo->secondCompanyTeachers)
-                     .arg(demo->secondCompanyLines);
+                                .arg(kDemoSecondCompany)
+                                .arg(demo->secondCompanyName)
+                                .arg(demo->secondCompanyTeachers)
+                                .arg(demo->secondCompanyLines);
     }
-    out().flush();
+    standardOutput().flush();
 }
 
 QString schemaPresentMessage(const DatabaseSetupResult& result) {
@@ -161,13 +156,8 @@ int runDbCommand(const QStringList& arguments) {
     parser.addOption(year);
     const QCommandLineOption help = parser.addHelpOption();
 
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        out() << parser.helpText();
-        out().flush();
-        return kExitSuccess;
-    }
+    if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, -1))
+        return *done;
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < 2)
@@ -199,20 +189,13 @@ int runDbCommand(const QStringList& arguments) {
     }
 
     const SqlDialect& dialect = SqlDialect::forDriver(settings->driver);
-    if (!dialect.storesInFile()) {
-        if (environmentPassword)
-            settings->password = *environmentPassword;
-        else if (standardInputIsTerminal())
-            settings->password = readPasswordFromTerminal(
-                QStringLiteral("Password for %1: ").arg(databaseDisplayName(*settings)));
-    }
-    environmentPassword.reset();
+    providePassword(*settings, environmentPassword, databaseDisplayName(*settings));
 
     const QString where = databaseDisplayName(*settings);
     const auto failure = [&](const QString& message) {
         closeSqlConnection(kConnection);
-        err() << "varnel db init: " << where << ": " << message << "\n";
-        err().flush();
+        standardError() << "varnel db init: " << where << ": " << message << "\n";
+        standardError().flush();
         return kExitFailure;
     };
 
