@@ -3,6 +3,9 @@
 
 #include "tests/reliability/run_harness.h"
 
+#include "host/runtime/date_text.h"
+#include "host/runtime/date_time.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -15,6 +18,41 @@ namespace {
 
 class ChildRun : public SchoolDbTest {
 protected:
+    // `varnel run` over the school, started, not waited for.
+    std::unique_ptr<QProcess> startVarnel(const School& s, int company) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VARNEL_DB_PASSWORD"), ctx().settings().password);
+        p->setProcessEnvironment(env);
+        p->setProgram(QStringLiteral(VARNEL_BINARY));
+        QStringList args = {QStringLiteral("run"),
+                            QStringLiteral("--database"),
+                            ctx().url(),
+                            QStringLiteral("--company"),
+                            QString::number(company),
+                            QStringLiteral("--user"),
+                            QStringLiteral("ADMIN"),
+                            QStringLiteral("--date"),
+                            dateToStr(fromQDate(s.processDate())),
+                            QStringLiteral("--weeks"),
+                            QString::number(s.first.weeks)};
+        if (s.first.validateWeeks)
+            args << QStringLiteral("--validate-weeks");
+        if (s.first.subsidy)
+            args << QStringLiteral("--subsidy");
+        p->setArguments(args);
+        p->start();
+        EXPECT_TRUE(p->waitForStarted()) << p->errorString().toStdString();
+        return p;
+    }
+    int varnelToEnd(const School& s, int company) {
+        const auto p = startVarnel(s, company);
+        const int code = finish(*p);
+        EXPECT_EQ(code, 0) << p->readAllStandardOutput().toStdString()
+                           << p->readAllStandardError().toStdString();
+        return code;
+    }
+
     // Started, not waited for.
     std::unique_ptr<QProcess> start(const School& s, int company) {
         auto p = std::make_unique<QProcess>();
@@ -52,7 +90,7 @@ TEST_P(KilledRun, ACleanRerunAfterAKillLeavesTheNoveltiesOfAnUninterruptedRun) {
     installSchool(ctx(), school);
     QElapsedTimer timer;
     timer.start();
-    runToEnd(school, 1);
+    varnelToEnd(school, 1);
     const qint64 whole = timer.elapsed();
     const QStringList clean = noveltyTexts(readNovelties(ctx()));
     ASSERT_FALSE(clean.isEmpty());
@@ -68,7 +106,7 @@ TEST_P(KilledRun, ACleanRerunAfterAKillLeavesTheNoveltiesOfAnUninterruptedRun) {
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", kill at " << moment << " ms");
         if (i % 2 == 0)
             installSchool(ctx(), school); // now from the first state, now over a finished run
-        const auto child = start(school, 1);
+        const auto child = startVarnel(school, 1);
         QThread::msleep(static_cast<unsigned long>(moment));
         if (child->state() == QProcess::Running) {
             ++midRun;
@@ -79,7 +117,7 @@ TEST_P(KilledRun, ACleanRerunAfterAKillLeavesTheNoveltiesOfAnUninterruptedRun) {
         if (backend() == Backend::Sqlite) {
             ASSERT_EQ(ctx().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
         }
-        runToEnd(school, 1);
+        varnelToEnd(school, 1);
         ASSERT_EQ(noveltyTexts(readNovelties(ctx())), clean) << "after the clean rerun";
         if (backend() == Backend::Sqlite) {
             ASSERT_EQ(ctx().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
