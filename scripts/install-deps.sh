@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake git
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
   fonts-liberation poppler-utils
 )
 for arg in "$@"; do
