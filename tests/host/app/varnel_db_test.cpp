@@ -225,9 +225,12 @@ TEST(VarnelCommandLine, ConcurrentInitsOnOneNewFileLeaveItCompleteAndCreatedOnce
             }
         }
         EXPECT_EQ(created, 1);
-        // Nothing of the losers' work is left beside it.
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("nomina.db")});
+        // Nothing of the losers' work is left beside it. SQLite's own journal files may stay
+        // when a loser's read-only check was the last to close the database.
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("nomina.db-wal"));
+        left.removeAll(QStringLiteral("nomina.db-shm"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("nomina.db")});
         const QString name = QStringLiteral("race-check");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
