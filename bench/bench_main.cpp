@@ -2,7 +2,6 @@
 // PostgreSQL: load, copy, run, reference, compare, one line of the table per size and database.
 
 #include "bench/reference_run.h"
-#include "bench/run_driver.h"
 
 #include "host/data/connection_settings.h"
 #include "host/data/sql_connection.h"
@@ -16,11 +15,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -161,8 +164,109 @@ struct Row {
     bool equal = false;
 };
 
-Row measure(const QString& self, const QString& varnel, const Backend& b, int teachers, int history,
-            const QString& dir, bool verbose) {
+// A statement's text with PostgreSQL's numbered markers for the "?" ones, outside quotes.
+QString numberedMarkers(const QString& sql, int* count) {
+    QString text;
+    QChar quote;
+    *count = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            text += QStringLiteral("$%1").arg(++*count);
+            continue;
+        }
+        text += c;
+    }
+    return text;
+}
+
+// The plan of one statement, one line a step; markers left unbound (SQLite) or planned
+// generically (PostgreSQL), as the run's prepared statements are.
+QStringList planOf(const Backend& b, QSqlDatabase& db, const QString& sql) {
+    QStringList lines;
+    if (b.inFile()) {
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray text = ("EXPLAIN QUERY PLAN " + sql).toUtf8();
+        if (sqlite3_prepare_v2(sqliteHandle(db), text.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            return {QStringLiteral("(no plan: %1)")
+                        .arg(QString::fromUtf8(sqlite3_errmsg(sqliteHandle(db))))};
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+        sqlite3_finalize(stmt);
+        return lines;
+    }
+    int markers = 0;
+    const QString numbered = numberedMarkers(sql, &markers);
+    QStringList nulls;
+    for (int i = 0; i < markers; ++i)
+        nulls << QStringLiteral("NULL");
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PREPARE bench_plan AS ") + numbered))
+        return {QStringLiteral("(no plan: %1)").arg(q.lastError().databaseText())};
+    const QString execute =
+        markers ? QStringLiteral("EXPLAIN EXECUTE bench_plan(%1)").arg(nulls.join(u','))
+                : QStringLiteral("EXPLAIN EXECUTE bench_plan");
+    if (q.exec(execute))
+        while (q.next())
+            lines << q.value(0).toString();
+    else
+        lines << QStringLiteral("(no plan: %1)").arg(q.lastError().databaseText());
+    q.exec(QStringLiteral("DEALLOCATE bench_plan"));
+    return lines;
+}
+
+// Whether a plan reads a whole table where an index could serve.
+bool readsWholeTable(const Backend& b, const QStringList& plan) {
+    static const QRegularExpression sqliteScan(QStringLiteral("^SCAN (?!.*USING .*INDEX)"));
+    for (const QString& line : plan) {
+        const QString step = line.trimmed().remove(QRegularExpression(QStringLiteral("^->\\s*")));
+        if (b.inFile() ? sqliteScan.match(step).hasMatch()
+                       : step.contains(QLatin1String("Seq Scan")))
+            return true;
+    }
+    return false;
+}
+
+// Each distinct statement the run prepared, with its plan.
+void printPlans(const Backend& b, const QString& database, const QString& traceFile) {
+    QFile file(traceFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        fail(QStringLiteral("the run wrote no statement trace to %1").arg(traceFile));
+    QStringList statements;
+    QSet<QString> seen;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.isEmpty() && !seen.contains(line)) {
+            seen.insert(line);
+            statements << line;
+        }
+    }
+    int whole = 0;
+    {
+        QSqlDatabase db = openSqlConnection(settingsOf(b, database), QStringLiteral("bench-plan"));
+        if (!b.inFile())
+            QSqlQuery(db).exec(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+        out() << "Plans of the run's " << statements.size() << " statements (" << b.name << "):\n";
+        for (const QString& sql : statements) {
+            const QStringList plan = planOf(b, db, sql);
+            const bool scan = readsWholeTable(b, plan);
+            whole += scan ? 1 : 0;
+            out() << (scan ? "  WHOLE TABLE  " : "  ") << sql << "\n";
+            for (const QString& line : plan)
+                out() << "      " << line << "\n";
+        }
+        out() << whole << " of " << statements.size() << " statements read a whole table.\n";
+        out().flush();
+    }
+    closeSqlConnection(QStringLiteral("bench-plan"));
+}
+
+Row measure(const QString& varnel, const Backend& b, int teachers, int history, const QString& dir,
+            bool verbose) {
     Row row;
     row.teachers = teachers;
     row.backend = b.name;
@@ -186,25 +290,45 @@ Row measure(const QString& self, const QString& varnel, const Backend& b, int te
     createDatabase(b, runDb, base);
     createDatabase(b, refDb, base);
 
-    const QString date = QString::number(fromQDate(schoolProcessDate(kYear)), 'f', 0);
-    const ConnectionSettings login = settingsOf(b, runDb);
-    QStringList runArgs = {
-        QStringLiteral("--run"), login.driver, login.database, login.server, login.user, date};
+    // The month as a clerk runs it: every teacher, four weeks, week validation and subsidy.
+    QStringList runArgs = {QStringLiteral("run"),
+                           QStringLiteral("--database"),
+                           urlOf(b, runDb),
+                           QStringLiteral("--company"),
+                           QString::number(kCompany),
+                           QStringLiteral("--user"),
+                           QStringLiteral("BENCH"),
+                           QStringLiteral("--date"),
+                           schoolProcessDate(kYear).toString(QStringLiteral("dd/MM/yyyy")),
+                           QStringLiteral("--weeks"),
+                           QStringLiteral("4"),
+                           QStringLiteral("--validate-weeks"),
+                           QStringLiteral("--subsidy"),
+                           QStringLiteral("--statistics")};
+    const QString traceFile =
+        dir + QStringLiteral("/statements_%1_%2.txt").arg(teachers).arg(b.driver);
     if (verbose)
-        runArgs << QStringLiteral("--verbose");
-    const Child run = runChild(self, runArgs);
-    if (run.exitCode != 0)
+        qputenv("VARNEL_STATEMENT_TRACE", traceFile.toLocal8Bit());
+    const Child run = runChild(varnel, runArgs);
+    qunsetenv("VARNEL_STATEMENT_TRACE");
+    // 3: the run logged entries (the demo school has teachers the run reports).
+    if (run.exitCode != 0 && run.exitCode != 3)
         fail(QStringLiteral("the run failed (%1):\n%2")
                  .arg(run.exitCode)
                  .arg(QString::fromLocal8Bit(run.output)));
     row.run = run.seconds;
     row.peakKb = run.peakKb;
+    static const QRegularExpression statements(
+        QStringLiteral("^Statements sent to the data server: \\d+ \\(([0-9.]+) per teacher\\)"));
     for (const QByteArray& line : run.output.split('\n')) {
-        if (line.startsWith("statements "))
-            row.statementsPerTeacher = line.mid(11).toDouble();
-        else if (verbose && !line.isEmpty())
-            out() << line << "\n";
+        const QString text = QString::fromLocal8Bit(line);
+        if (const auto m = statements.match(text); m.hasMatch())
+            row.statementsPerTeacher = m.captured(1).toDouble();
+        else if (verbose && !text.isEmpty())
+            out() << text << "\n";
     }
+    if (verbose)
+        printPlans(b, runDb, traceFile);
 
     const SqlDialect& dialect = SqlDialect::forDriver(b.driver);
     const TDateTime P = fromQDate(schoolProcessDate(kYear));
@@ -245,10 +369,8 @@ Row measure(const QString& self, const QString& varnel, const Backend& b, int te
 } // namespace
 
 int main(int argc, char** argv) {
-    // The run, in a process of its own so that its time and memory are its own.
-    if (argc >= 7 && QByteArray(argv[1]) == "--run")
-        return runMonth(argc, argv);
-
+    // The run's date is written as a clerk in Colombia writes it.
+    qputenv("VARNEL_LOCALE", "es_CO");
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -268,8 +390,10 @@ int main(int argc, char** argv) {
                        "(default: VARNEL_TEST_PG); without it SQLite only."),
         QStringLiteral("url"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Print the run's own lines (teachers, "
-                                                    "messages) as well."));
+                                     QStringLiteral("Print the run's own lines (logged entries, "
+                                                    "final message) and the plan of each "
+                                                    "distinct statement it sent, marking those "
+                                                    "that read a whole table."));
     const QCommandLineOption varnelPath(QStringLiteral("varnel"),
                                         QStringLiteral("The varnel program (beside this one)."),
                                         QStringLiteral("path"));
@@ -277,7 +401,6 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     parser.process(app);
 
-    const QString self = QCoreApplication::applicationFilePath();
     const QString varnel = parser.isSet(varnelPath)
                                ? parser.value(varnelPath)
                                : QCoreApplication::applicationDirPath() + QStringLiteral("/varnel");
@@ -310,7 +433,7 @@ int main(int argc, char** argv) {
     try {
         for (const QString& size : parser.value(sizes).split(u',')) {
             for (const Backend& b : backends) {
-                const Row r = measure(self, varnel, b, size.toInt(), parser.value(history).toInt(),
+                const Row r = measure(varnel, b, size.toInt(), parser.value(history).toInt(),
                                       dir.path(), parser.isSet(verbose));
                 allEqual = allEqual && r.equal;
                 out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10%11\n")

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VARNEL_BUILD_DIR:-$root/build}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target varnel varnel_bench >/dev/null
+cmake --build "$build" -j"$(nproc)" --target varnel_bench >/dev/null
 
 if [[ -z "${VARNEL_TEST_PG:-}" ]]; then
     pgdir=$(mktemp -d "${TMPDIR:-/tmp}/varnel-pg.XXXXXX")

@@ -10,8 +10,10 @@
 #include "where_criteria.h"
 
 #include "host/core/messages.h"
+#include "host/data/app_server.h"
 #include "host/data/dataset.h"
 #include "host/data/field.h"
+#include "host/data/remote_connection.h"
 #include "host/framework/process_form.h"
 #include "host/framework/qbe_control.h"
 #include "host/report/prepared_report.h"
@@ -207,6 +209,9 @@ const char* const kDescription =
     "final message go to standard output. A PostgreSQL password is read from VARNEL_DB_PASSWORD\n"
     "or, when standard input is a terminal, from a prompt.\n"
     "\n"
+    "--statistics adds, at the end, the number of statements the run sent to the data server\n"
+    "and their number per teacher.\n"
+    "\n"
     "Exit codes: 0 \"Proceso Terminado Exitosamente\", 3 \"Proceso Terminado con Errores\",\n"
     "2 a usage or input error, 1 a run ended by an error.";
 
@@ -245,7 +250,11 @@ int runRunCommand(const QStringList& arguments) {
                                     QStringLiteral("Write the error report to this PDF file "
                                                    "(replaced) when the run logged errors."),
                                     QStringLiteral("file.pdf"));
-    for (const QCommandLineOption* o : {&date, &weeks, &validateWeeks, &subsidy, &where, &report})
+    const QCommandLineOption statistics(
+        QStringLiteral("statistics"),
+        QStringLiteral("At the end, print the statements the run sent to the data server."));
+    for (const QCommandLineOption* o :
+         {&date, &weeks, &validateWeeks, &subsidy, &where, &report, &statistics})
         parser.addOption(*o);
     const QCommandLineOption help = parser.addHelpOption();
 
@@ -369,8 +378,18 @@ int runRunCommand(const QStringList& arguments) {
             standardError() << "varnel run: the process window does not report its progress\n";
 
         const qsizetype runStart = messages.shown().size();
+        const uint64_t statementsBefore = form->DCOMCnction->appServer().statementCount();
         accept->click();
         progress.endLine();
+        if (parser.isSet(statistics)) {
+            const uint64_t sent =
+                form->DCOMCnction->appServer().statementCount() - statementsBefore;
+            standardOutput() << QStringLiteral("Statements sent to the data server: %1 (%2 per "
+                                               "teacher).\n")
+                                    .arg(sent)
+                                    .arg(double(sent) / std::max(1, observer.total()), 0, 'f', 1);
+            standardOutput().flush();
+        }
 
         if (errorSince(messages, runStart))
             return kExitFailure;

@@ -1,6 +1,7 @@
 #include "sql_connection.h"
 
 #include "sql_dialect.h"
+#include "statement_runner.h"
 
 #include "host/runtime/exception.h"
 #include "host/runtime/text.h"
@@ -186,6 +187,7 @@ QSqlDatabase openSqlConnection(const ConnectionSettings& settings, const QString
 void closeSqlConnection(const QString& connectionName) {
     if (!QSqlDatabase::contains(connectionName))
         return;
+    forgetPreparedStatements(connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         if (db.isOpen())

@@ -5,13 +5,18 @@
 
 #include "host/runtime/exception.h"
 
+#include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
 
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace varnel {
 
@@ -154,6 +159,94 @@ FieldType inferType(const DataPacket& packet, int col, bool textDates) {
     return type == FieldType::Unknown ? FieldType::String : type;
 }
 
+// Statements prepared once per connection and text, and run again with new values: a run
+// sends the same few texts thousands of times, and preparing costs SQLite a parse and
+// PostgreSQL a round trip each time.
+class PreparedStatements {
+public:
+    // Qt discourages copies, but a copy shares the one prepared statement, which is the point.
+    static QSqlQuery share(const QSqlQuery& query) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        return QSqlQuery(query);
+        QT_WARNING_POP
+    }
+
+    // The query of that text on that connection, prepared, when one is kept and free.
+    std::optional<QSqlQuery> take(const QSqlDatabase& db, const QString& sql, bool forwardOnly) {
+        Connection& c = connection(db);
+        const auto it = c.queries.constFind(sql);
+        // One still being read (someone walks its rows) is left alone.
+        if (it != c.queries.constEnd() && it->isForwardOnly() == forwardOnly &&
+            !(it->isSelect() && it->isActive()))
+            return share(*it);
+        return std::nullopt;
+    }
+
+    void keep(const QSqlDatabase& db, const QString& sql, const QSqlQuery& query) {
+        Connection& c = connection(db);
+        // Texts built from values (a list narrowed by hand) must not fill memory.
+        if (c.queries.size() >= kMaxPerConnection)
+            c.queries.clear();
+        c.queries.insert(sql, share(query));
+    }
+
+    void forget(const QString& connectionName) { m_connections.remove(connectionName); }
+
+private:
+    static constexpr qsizetype kMaxPerConnection = 256;
+    struct Connection {
+        const void* handle = nullptr;
+        QHash<QString, QSqlQuery> queries;
+    };
+
+    // A connection closed and opened again under its name has lost its statements.
+    Connection& connection(const QSqlDatabase& db) {
+        Connection& c = m_connections[db.connectionName()];
+        const QVariant native = db.driver()->handle();
+        const void* handle =
+            native.isValid() ? *static_cast<void* const*>(native.constData()) : nullptr;
+        if (c.handle != handle) {
+            c.queries.clear();
+            c.handle = handle;
+        }
+        return c;
+    }
+
+    QHash<QString, Connection> m_connections;
+};
+
+PreparedStatements& preparedStatements() {
+    // Qt connections belong to the thread that made them.
+    thread_local PreparedStatements statements;
+    return statements;
+}
+
+// With VARNEL_STATEMENT_TRACE naming a file, each text prepared is added to it as one line
+// (values are bound, never in the text): what a benchmark asks the database to plan.
+void trace(const QString& sql) {
+    static QFile* file = [] {
+        const QString path = qEnvironmentVariable("VARNEL_STATEMENT_TRACE");
+        if (path.isEmpty())
+            return static_cast<QFile*>(nullptr);
+        auto* f = new QFile(path);
+        return f->open(QIODevice::Append | QIODevice::Text) ? f : (delete f, nullptr);
+    }();
+    if (!file)
+        return;
+    QString line = sql;
+    line.replace(u'\n', u' ').replace(u'\r', u' ').append(u'\n');
+    file->write(line.toUtf8());
+    file->flush();
+}
+
+// Statements that may change what prepared ones refer to.
+bool changesSchema(const QString& sql) {
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+
 #ifdef VARNEL_STATEMENT_FAULTS
 uint64_t gFaultAt = 0;
 uint64_t gSent = 0;
@@ -179,6 +272,10 @@ uint64_t StatementFaults::counted() {
     return gSent;
 }
 #endif
+
+void forgetPreparedStatements(const QString& connectionName) {
+    preparedStatements().forget(connectionName);
+}
 
 QString sqlErrorText(const QSqlQuery& query) {
     const QSqlError e = query.lastError();
@@ -206,14 +303,29 @@ QSqlQuery StatementRunner::run(const QString& sql, const ValueOf& valueOf) {
     return runBound(p.sql, values);
 }
 
-QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>& values) {
+QSqlQuery StatementRunner::prepared(const QString& sql, bool forwardOnly) {
+    PreparedStatements& cache = preparedStatements();
+    if (changesSchema(sql)) {
+        cache.forget(m_db.connectionName());
+    } else {
+        if (std::optional<QSqlQuery> kept = cache.take(m_db, sql, forwardOnly))
+            return std::move(*kept);
+    }
     QSqlQuery query(m_db);
-    query.setForwardOnly(true);
+    query.setForwardOnly(forwardOnly);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!query.prepare(sql))
         throw DatabaseError(sqlErrorText(query));
-    for (const QVariant& v : values)
-        query.addBindValue(v);
+    trace(sql);
+    if (!changesSchema(sql))
+        cache.keep(m_db, sql, query);
+    return query;
+}
+
+QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>& values) {
+    QSqlQuery query = prepared(sql, true);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values[i]);
     if (m_counter)
         ++*m_counter;
     sending();
@@ -223,6 +335,8 @@ QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>&
 }
 
 QSqlQuery StatementRunner::runPlain(const QString& sql) {
+    if (changesSchema(sql))
+        preparedStatements().forget(m_db.connectionName());
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
@@ -286,6 +400,8 @@ DataPacket StatementRunner::readAll(QSqlQuery& query) const {
         }
         packet.rows.append(std::move(row));
     }
+    // Read to its end: the statement is reset and may be run again at once.
+    query.finish();
     const bool textDates = m_dialect.traits().dateTimesAsText;
     for (int i = 0; i < n; ++i) {
         if (packet.columns[i].type != FieldType::Unknown)

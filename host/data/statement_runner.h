@@ -19,7 +19,10 @@
 namespace varnel {
 
 // Runs statements of this layer on one Qt connection: colon parameters bound per occurrence,
-// every statement counted, failures raised as DatabaseError with the database's text.
+// every statement counted, failures raised as DatabaseError with the database's text. A
+// statement text is prepared once per connection and run again with new values (a query that
+// returns rows is valid until the same text runs again on that connection). With the variable
+// VARNEL_STATEMENT_TRACE naming a file, each text prepared is appended to it, one a line.
 class VARNEL_DATA_EXPORT StatementRunner {
 public:
     // A parameter's value and declared type, by name; throws when the name is unknown.
@@ -44,12 +47,17 @@ public:
     QSqlDatabase database() const { return m_db; }
 
 private:
+    // The text prepared on this connection, from the statements kept since the last time.
+    QSqlQuery prepared(const QString& sql, bool forwardOnly);
     QVector<ColumnInfo> describe(QSqlQuery& query) const;
 
     QSqlDatabase m_db;
     const SqlDialect& m_dialect;
     uint64_t* m_counter;
 };
+
+// Drops the prepared statements kept for a connection; before it is closed.
+VARNEL_DATA_EXPORT void forgetPreparedStatements(const QString& connectionName);
 
 // The message of a failed statement: the database's own text.
 VARNEL_DATA_EXPORT QString sqlErrorText(const QSqlQuery& query);
