@@ -175,29 +175,55 @@ public:
     // The query of that text on that connection, prepared, when one is kept and free.
     std::optional<QSqlQuery> take(const QSqlDatabase& db, const QString& sql, bool forwardOnly) {
         Connection& c = connection(db);
-        const auto it = c.queries.constFind(sql);
+        const auto it = c.entries.constFind(sql);
         // One still being read (someone walks its rows) is left alone.
-        if (it != c.queries.constEnd() && it->isForwardOnly() == forwardOnly &&
-            !(it->isSelect() && it->isActive()))
-            return share(*it);
+        if (it != c.entries.constEnd() && it->query.isForwardOnly() == forwardOnly &&
+            !(it->query.isSelect() && it->query.isActive()))
+            return share(it->query);
         return std::nullopt;
     }
 
     void keep(const QSqlDatabase& db, const QString& sql, const QSqlQuery& query) {
         Connection& c = connection(db);
         // Texts built from values (a list narrowed by hand) must not fill memory.
-        if (c.queries.size() >= kMaxPerConnection)
-            c.queries.clear();
-        c.queries.insert(sql, share(query));
+        if (c.entries.size() >= kMaxPerConnection)
+            c.entries.clear();
+        Entry& entry = c.entries[sql];
+        entry.query = share(query);
+        entry.columns.reset();
+    }
+
+    // The columns described for a kept query, to be filled on its first run; null for one
+    // that is not kept.
+    std::optional<QVector<ColumnInfo>>* columnsOf(const QSqlDatabase& db, const QSqlQuery& query) {
+        Connection& c = connection(db);
+        const auto it = c.entries.find(query.lastQuery());
+        if (it == c.entries.end() || it->query.result() != query.result())
+            return nullptr;
+        return &it->columns;
     }
 
     void forget(const QString& connectionName) { m_connections.remove(connectionName); }
 
 private:
     static constexpr qsizetype kMaxPerConnection = 256;
+    struct Entry {
+        Entry() = default;
+        Entry(const Entry& other)
+            : query(share(other.query))
+            , columns(other.columns) {}
+        Entry& operator=(const Entry& other) {
+            query = share(other.query);
+            columns = other.columns;
+            return *this;
+        }
+        QSqlQuery query;
+        // A statement's columns stay what they were when it was prepared.
+        std::optional<QVector<ColumnInfo>> columns;
+    };
     struct Connection {
         const void* handle = nullptr;
-        QHash<QString, QSqlQuery> queries;
+        QHash<QString, Entry> entries;
     };
 
     // A connection closed and opened again under its name has lost its statements.
@@ -207,7 +233,7 @@ private:
         const void* handle =
             native.isValid() ? *static_cast<void* const*>(native.constData()) : nullptr;
         if (c.handle != handle) {
-            c.queries.clear();
+            c.entries.clear();
             c.handle = handle;
         }
         return c;
@@ -356,6 +382,9 @@ QSqlRecord StatementRunner::tableRecord(const QString& table) {
 }
 
 QVector<ColumnInfo> StatementRunner::describe(QSqlQuery& query) const {
+    std::optional<QVector<ColumnInfo>>* kept = preparedStatements().columnsOf(m_db, query);
+    if (kept && kept->has_value())
+        return **kept;
     const QSqlRecord rec = query.record();
     QVector<ColumnInfo> columns;
     const SqlColumnTypes source = m_dialect.traits().columnTypes;
@@ -379,6 +408,8 @@ QVector<ColumnInfo> StatementRunner::describe(QSqlQuery& query) const {
             break;
         }
     }
+    if (kept)
+        *kept = columns;
     return columns;
 }
 
