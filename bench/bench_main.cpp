@@ -55,6 +55,7 @@ struct Child {
     long peakKb = 0;
     int exitCode = -1;
     QByteArray output;
+    QByteArray errors; // standard error: the progress line, and why it failed
 };
 
 // Runs a program to its end, timing it and reading its peak resident set from wait4.
@@ -62,6 +63,10 @@ Child runChild(const QString& program, const QStringList& arguments) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         fail(QStringLiteral("pipe failed"));
+    // Read after the end: a file, so that a child writing much to both streams never blocks.
+    FILE* errors = std::tmpfile();
+    if (!errors)
+        fail(QStringLiteral("no temporary file for the child's errors"));
     std::vector<QByteArray> args{program.toLocal8Bit()};
     for (const QString& a : arguments)
         args.push_back(a.toLocal8Bit());
@@ -74,6 +79,7 @@ Child runChild(const QString& program, const QStringList& arguments) {
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(fileno(errors), STDERR_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
         execv(argv[0], argv.data());
@@ -91,6 +97,10 @@ Child runChild(const QString& program, const QStringList& arguments) {
     child.seconds = timer.nsecsElapsed() / 1e9;
     child.peakKb = usage.ru_maxrss;
     child.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::rewind(errors);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, errors)) > 0;)
+        child.errors.append(buffer, qsizetype(n));
+    std::fclose(errors);
     return child;
 }
 
@@ -253,13 +263,18 @@ void printPlans(const Backend& b, const QString& database, const QString& traceF
         out() << "Plans of the run's " << statements.size() << " statements (" << b.name << "):\n";
         for (const QString& sql : statements) {
             const QStringList plan = planOf(b, db, sql);
-            const bool scan = readsWholeTable(b, plan);
+            // A list asked for whole (the companies of the selector) is read whole by design.
+            static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+            const bool asked = !where.match(sql).hasMatch();
+            const bool scan = !asked && readsWholeTable(b, plan);
             whole += scan ? 1 : 0;
-            out() << (scan ? "  WHOLE TABLE  " : "  ") << sql << "\n";
+            out() << (scan ? "  WHOLE TABLE  " : asked ? "  (all rows)  " : "  ") << sql << "\n";
             for (const QString& line : plan)
                 out() << "      " << line << "\n";
         }
-        out() << whole << " of " << statements.size() << " statements read a whole table.\n";
+        out() << whole << " of " << statements.size()
+              << " statements with conditions read a whole table.\n";
         out().flush();
     }
     closeSqlConnection(QStringLiteral("bench-plan"));
@@ -283,9 +298,9 @@ Row measure(const QString& varnel, const Backend& b, int teachers, int history, 
                  QString::number(kYear), QStringLiteral("--teachers"), QString::number(teachers),
                  QStringLiteral("--history"), QString::number(history)});
     if (load.exitCode != 0)
-        fail(QStringLiteral("varnel db init failed for %1 teachers on %2")
+        fail(QStringLiteral("varnel db init failed for %1 teachers on %2:\n%3")
                  .arg(teachers)
-                 .arg(b.name));
+                 .arg(b.name, QString::fromLocal8Bit(load.errors)));
     row.load = load.seconds;
     createDatabase(b, runDb, base);
     createDatabase(b, refDb, base);
@@ -313,9 +328,9 @@ Row measure(const QString& varnel, const Backend& b, int teachers, int history, 
     qunsetenv("VARNEL_STATEMENT_TRACE");
     // 3: the run logged entries (the demo school has teachers the run reports).
     if (run.exitCode != 0 && run.exitCode != 3)
-        fail(QStringLiteral("the run failed (%1):\n%2")
+        fail(QStringLiteral("the run failed (%1):\n%2%3")
                  .arg(run.exitCode)
-                 .arg(QString::fromLocal8Bit(run.output)));
+                 .arg(QString::fromLocal8Bit(run.output), QString::fromLocal8Bit(run.errors)));
     row.run = run.seconds;
     row.peakKb = run.peakKb;
     static const QRegularExpression statements(
