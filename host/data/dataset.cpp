@@ -181,7 +181,6 @@ void Dataset::loadRows(const DataPacket& packet, const QVector<int>& columnOfFie
         rows.append(std::move(row));
     }
     m_rows = std::move(rows);
-    m_originalRows = m_rows;
 }
 
 void Dataset::open() {
@@ -195,6 +194,8 @@ void Dataset::open() {
         m_state = DatasetState::Browse;
         for (int r = 0; r < m_rows.size(); ++r)
             calculateRow(r);
+        // Taken after the calculated fields, so that both share each row until it is edited.
+        m_originalRows = m_rows;
         rebuildVisible();
     } catch (...) {
         m_state = DatasetState::Inactive;
@@ -250,6 +251,7 @@ void Dataset::replaceRows(const DataPacket& packet) {
     loadRows(packet, columnOfField);
     for (int r = 0; r < m_rows.size(); ++r)
         calculateRow(r);
+    m_originalRows = m_rows;
     rebuildVisible();
     m_cursor = m_visible.isEmpty() ? -1 : 0;
     m_bof = true;
