@@ -319,7 +319,15 @@ StatementRunner::StatementRunner(QSqlDatabase db, const SqlDialect& dialect, uin
     , m_counter(counter) {}
 
 QSqlQuery StatementRunner::run(const QString& sql, const ValueOf& valueOf) {
-    const PositionalStatement p = toPositional(sql);
+    // The same few texts come again and again; their markers are found once.
+    thread_local QHash<QString, PositionalStatement> positional;
+    auto it = positional.constFind(sql);
+    if (it == positional.constEnd()) {
+        if (positional.size() >= 512)
+            positional.clear();
+        it = positional.insert(sql, toPositional(sql));
+    }
+    const PositionalStatement p = *it;
     QVector<QVariant> values;
     values.reserve(p.occurrences.size());
     for (const QString& name : p.occurrences) {
