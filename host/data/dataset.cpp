@@ -5,6 +5,8 @@
 #include "host/runtime/exception.h"
 #include "host/runtime/text.h"
 
+#include <utility>
+
 namespace varnel {
 
 namespace {
@@ -161,10 +163,12 @@ void Dataset::buildFieldsFor(const DataPacket& packet, QVector<int>& columnOfFie
     columnOfField = columns;
 }
 
-void Dataset::loadRows(const DataPacket& packet, const QVector<int>& columnOfField) {
+void Dataset::loadRows(DataPacket packet, const QVector<int>& columnOfField) {
     QVector<QVector<Variant>> rows;
     rows.reserve(packet.rows.size());
-    for (const auto& source : packet.rows) {
+    // Each row read is let go once converted: a long list is not held twice while it loads.
+    for (auto& read : packet.rows) {
+        const QVector<Variant> source = std::exchange(read, {});
         QVector<Variant> row(m_fields.size(), Variant::null());
         for (int i = 0; i < m_fields.size(); ++i) {
             const int col = columnOfField[i];
@@ -190,7 +194,7 @@ void Dataset::open() {
     try {
         QVector<int> columnOfField;
         buildFieldsFor(packet, columnOfField);
-        loadRows(packet, columnOfField);
+        loadRows(std::move(packet), columnOfField);
         m_state = DatasetState::Browse;
         for (int r = 0; r < m_rows.size(); ++r)
             calculateRow(r);

@@ -143,7 +143,7 @@ private:
     Variant cellValue(int fieldIndex) const;
     void setCellValue(int fieldIndex, const Variant& value);
     void buildFieldsFor(const DataPacket& packet, QVector<int>& columnOfField);
-    void loadRows(const DataPacket& packet, const QVector<int>& columnOfField);
+    void loadRows(DataPacket packet, const QVector<int>& columnOfField);
     void calculateRow(int rowIndex);
     void rebuildVisible();
     bool rowPasses(int rowIndex) const;
