@@ -1,5 +1,6 @@
 #include "data_server.h"
 
+#include "database.h"
 #include "row_writer.h"
 #include "sql_connection.h"
 #include "sql_statement.h"
@@ -10,6 +11,10 @@
 
 #include <QAtomicInteger>
 #include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <utility>
 
 namespace varnel {
 
@@ -61,6 +66,11 @@ void DataServer::login(const ConnectionSettings& settings) {
 void DataServer::logout() {
     if (m_connectionName.isEmpty())
         return;
+    try {
+        endWork();
+    } catch (const std::exception&) {
+        // Closing the session ends its transaction as the database does.
+    }
     closeSqlConnection(m_connectionName);
     m_connectionName.clear();
 }
@@ -75,6 +85,83 @@ QSqlDatabase DataServer::database() const {
             QStringLiteral("El servidor de datos %1 no tiene sesión abierta").arg(className()),
             ErrorKind::InvalidOperation);
     return QSqlDatabase::database(m_connectionName, false);
+}
+
+StatementRunner DataServer::runner() {
+    StatementRunner r(database(), dialect(), &m_statementCount);
+    r.setSavepointEach(inTransaction() && dialect().traits().failureAbortsTransaction);
+    return r;
+}
+
+void DataServer::beginTransaction() {
+    QSqlDatabase db = database();
+    const QString& begin = dialect().traits().beginUnitOfWork;
+    if (begin.isEmpty()) {
+        if (!db.transaction())
+            throw DatabaseError(db.lastError().text());
+        return;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(begin))
+        throw DatabaseError(sqlErrorText(q));
+}
+
+void DataServer::beginWork(WorkPolicy policy) {
+    if (m_work)
+        throw Exception(QStringLiteral("El servidor de datos %1 ya tiene una unidad de trabajo "
+                                       "en curso")
+                            .arg(className()),
+                        ErrorKind::InvalidOperation);
+    database(); // raises without a session
+    if (policy != WorkPolicy::None)
+        beginTransaction();
+    m_work = policy;
+}
+
+void DataServer::itemDone() {
+    if (workPolicy() != WorkPolicy::CommitPerItem)
+        return;
+    QSqlDatabase db = database();
+    if (!db.commit()) {
+        const QString error = db.lastError().text();
+        db.rollback();
+        beginTransaction();
+        throw DatabaseError(error);
+    }
+    beginTransaction();
+}
+
+void DataServer::endWork() {
+    if (!m_work)
+        return;
+    const WorkPolicy policy = *m_work;
+    m_work.reset();
+    for (const QPointer<SDatabase>& shared : std::as_const(m_sharedWith))
+        if (shared)
+            shared->endSharing();
+    m_sharedWith.clear();
+    if (policy == WorkPolicy::None)
+        return;
+    QSqlDatabase db = database();
+    const bool ok = policy == WorkPolicy::CommitPerItem ? db.commit() : db.rollback();
+    if (!ok) {
+        const QString error = db.lastError().text();
+        if (policy == WorkPolicy::CommitPerItem)
+            db.rollback();
+        throw DatabaseError(error);
+    }
+}
+
+void DataServer::shareWork(SDatabase& database) {
+    if (!m_work)
+        throw Exception(QStringLiteral("El servidor de datos %1 no tiene una unidad de trabajo "
+                                       "que compartir")
+                            .arg(className()),
+                        ErrorKind::InvalidOperation);
+    if (*m_work == WorkPolicy::None)
+        return;
+    database.shareConnection(m_connectionName, dialect().traits().failureAbortsTransaction);
+    m_sharedWith.append(&database);
 }
 
 ProviderDef DataServer::requireProvider(const QString& name) const {
@@ -95,7 +182,7 @@ DataPacket DataServer::fetch(const QString& providerName, const QString& command
             QStringLiteral("El proveedor '%1' no tiene sentencia y no se envió texto de consulta")
                 .arg(providerName),
             ErrorKind::InvalidOperation);
-    StatementRunner runner(database(), dialect(), &m_statementCount);
+    StatementRunner runner = this->runner();
     QSqlQuery query = runner.run(sql, [&](const QString& name) -> std::pair<Variant, FieldType> {
         for (const ParamValue& p : params)
             if (p.name.compare(name, Qt::CaseInsensitive) == 0)
@@ -114,7 +201,7 @@ DataPacket DataServer::applyUpdate(const QString& providerName, const RowUpdate&
             QStringLiteral("El proveedor '%1' es de solo lectura: no tiene tabla principal")
                 .arg(providerName),
             ErrorKind::InvalidOperation);
-    StatementRunner runner(database(), dialect(), &m_statementCount);
+    StatementRunner runner = this->runner();
     const QStringList columns = m_tableColumns.of(runner, def.mainTable);
     return writeRow(runner, def.mainTable, columns, def.keyFields, update);
 }
@@ -134,7 +221,7 @@ int DataServer::EjecutarSql(Variant& data, Variant& ownerData, QString& errorTex
                                            "distintos y se recibieron %2 valores")
                                 .arg(names.size())
                                 .arg(given));
-        StatementRunner runner(database(), dialect(), &m_statementCount);
+        StatementRunner runner = this->runner();
         QSqlQuery query =
             runner.run(sql, [&](const QString& name) -> std::pair<Variant, FieldType> {
                 for (int i = 0; i < names.size(); ++i)
@@ -164,7 +251,7 @@ int DataServer::DiviPol(Variant& codes, Variant& names, QString& errorText) {
             "AND cod_loca = :l",
         };
         static const char* const paramNames[] = {"p", "d", "m", "l"};
-        StatementRunner runner(database(), dialect(), &m_statementCount);
+        StatementRunner runner = this->runner();
         std::vector<Variant> answer;
         for (int level = 0; level < code.size(); ++level) {
             // Level code 0 names no division: the country and department lists hide it; a
@@ -188,6 +275,50 @@ int DataServer::DiviPol(Variant& codes, Variant& names, QString& errorText) {
         }
         names = Variant(std::move(answer));
     });
+}
+
+UnitOfWork::UnitOfWork(DataServer* server, WorkPolicy policy,
+                       std::initializer_list<SDatabase*> shared)
+    : m_server(server) {
+    if (!m_server) {
+        if (policy != WorkPolicy::None)
+            throw Exception(QStringLiteral("Esta unidad de trabajo necesita el servidor de datos "
+                                           "en proceso"),
+                            ErrorKind::InvalidOperation);
+        return;
+    }
+    m_server->beginWork(policy);
+    try {
+        for (SDatabase* database : shared)
+            if (database)
+                m_server->shareWork(*database);
+    } catch (...) {
+        finishQuietly();
+        throw;
+    }
+}
+
+UnitOfWork::~UnitOfWork() {
+    finishQuietly();
+}
+
+void UnitOfWork::finishQuietly() noexcept {
+    try {
+        finish();
+    } catch (...) {
+        // Already leaving on another error, which is the one to report.
+    }
+}
+
+void UnitOfWork::itemDone() {
+    if (m_server)
+        m_server->itemDone();
+}
+
+void UnitOfWork::finish() {
+    DataServer* server = std::exchange(m_server, nullptr);
+    if (server)
+        server->endWork();
 }
 
 } // namespace varnel

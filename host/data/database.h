@@ -52,7 +52,16 @@ public:
     uint64_t statementCount() const { return m_statementCount; }
     void resetStatementCount() { m_statementCount = 0; }
 
-    // The Qt connection (connecting when needed); for this layer's queries.
+    // Joins another connection's session, and so its transaction (a data server's unit of
+    // work): until endSharing() every statement runs there, each inside a savepoint of its own
+    // when savepointEach is set. The after-connect handler runs once on the joined session.
+    // The own connection is neither opened nor closed by it. Throws what the handler throws,
+    // leaving the sharing ended.
+    void shareConnection(const QString& connectionName, bool savepointEach);
+    void endSharing();
+    bool sharing() const { return !m_sharedConnection.isEmpty(); }
+
+    // The Qt connection (connecting when needed, or the shared one); for this layer's queries.
     QSqlDatabase sqlDatabase();
     // Runs this layer's statements on the connection, counted (connecting when needed).
     StatementRunner runner();
@@ -67,6 +76,8 @@ private:
     AfterConnect m_afterConnect;
     uint64_t m_statementCount = 0;
     bool m_connected = false;
+    QString m_sharedConnection;
+    bool m_sharedSavepoints = false;
 };
 
 } // namespace varnel

@@ -165,6 +165,46 @@ QString sqlErrorText(const QSqlQuery& query) {
     return text;
 }
 
+// Taken before a statement and released after it; left unreleased, it rolls the statement
+// back. The savepoint's own statements are not counted: they are not the caller's.
+class StatementRunner::Savepoint {
+public:
+    explicit Savepoint(const StatementRunner& runner)
+        : m_runner(runner)
+        , m_active(runner.m_savepointEach) {
+        if (m_active)
+            send(m_runner.m_dialect.traits().savepoint, true);
+    }
+    ~Savepoint() {
+        if (!m_active)
+            return;
+        try {
+            send(m_runner.m_dialect.traits().rollbackToSavepoint, false);
+            send(m_runner.m_dialect.traits().releaseSavepoint, false);
+        } catch (...) {
+            // The statement's own error is the one to report.
+        }
+    }
+    void release() {
+        if (!m_active)
+            return;
+        m_active = false;
+        send(m_runner.m_dialect.traits().releaseSavepoint, true);
+    }
+
+private:
+    void send(const QString& pattern, bool raise) const {
+        if (pattern.isEmpty())
+            return;
+        QSqlQuery q(m_runner.m_db);
+        if (!q.exec(pattern.arg(QLatin1String("varnel_sentencia"))) && raise)
+            throw DatabaseError(sqlErrorText(q));
+    }
+
+    const StatementRunner& m_runner;
+    bool m_active;
+};
+
 StatementRunner::StatementRunner(QSqlDatabase db, const SqlDialect& dialect, uint64_t* counter)
     : m_db(std::move(db))
     , m_dialect(dialect)
@@ -182,6 +222,8 @@ QSqlQuery StatementRunner::run(const QString& sql, const ValueOf& valueOf) {
 }
 
 QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>& values) {
+    // A statement the server refuses to prepare also aborts a transaction.
+    Savepoint savepoint(*this);
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
@@ -193,10 +235,12 @@ QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>&
         ++*m_counter;
     if (!query.exec())
         throw DatabaseError(sqlErrorText(query));
+    savepoint.release();
     return query;
 }
 
 QSqlQuery StatementRunner::runPlain(const QString& sql) {
+    Savepoint savepoint(*this);
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
@@ -204,6 +248,7 @@ QSqlQuery StatementRunner::runPlain(const QString& sql) {
         ++*m_counter;
     if (!query.exec(sql))
         throw DatabaseError(sqlErrorText(query));
+    savepoint.release();
     return query;
 }
 

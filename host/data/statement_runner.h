@@ -43,12 +43,18 @@ public:
     const SqlDialect& dialect() const { return m_dialect; }
     QSqlDatabase database() const { return m_db; }
 
+    // Each statement runs inside a savepoint of its own, so that inside a transaction a failed
+    // statement undoes only itself where the database would otherwise abort the transaction.
+    void setSavepointEach(bool on) { m_savepointEach = on; }
+
 private:
+    class Savepoint;
     QVector<ColumnInfo> describe(QSqlQuery& query) const;
 
     QSqlDatabase m_db;
     const SqlDialect& m_dialect;
     uint64_t* m_counter;
+    bool m_savepointEach = false;
 };
 
 // The message of a failed statement: the database's own text.
