@@ -4,6 +4,7 @@
 #include "host/data/database.h"
 #include "host/data/query.h"
 #include "host/data/remote_connection.h"
+#include "host/data/sql_statement.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/text.h"
 
@@ -47,14 +48,18 @@ QObject* componentNamed(const QList<QObject*>& components, const QString& name) 
     return nullptr;
 }
 
-// One entry of a sort list: a plain identifier and an optional direction. Nothing else gets
-// through, so the list can never carry quotes, comments, operators or a second statement.
-const QRegularExpression& sortItemPattern() {
-    static const QRegularExpression pattern(
-        QStringLiteral(
-            "^[ \\t\\r\\n]*([A-Za-z_][A-Za-z0-9_]*)(?:[ \\t\\r\\n]+(?:ASC|DESC))?[ \\t\\r\\n]*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern;
+// One entry of a sort list: a plain identifier and an optional direction; the column, or an
+// empty text when the entry is anything else. Nothing else gets through, so the list can never
+// carry quotes, comments, operators or a second statement.
+QString sortItemColumn(const QString& item) {
+    static const QRegularExpression blanks(QStringLiteral("[ \\t\\r\\n]+"));
+    const QStringList words = item.split(blanks, Qt::SkipEmptyParts);
+    if (words.isEmpty() || words.size() > 2 || !isSqlIdentifier(words.first()))
+        return QString();
+    if (words.size() == 2 && words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0 &&
+        words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0)
+        return QString();
+    return words.first();
 }
 
 QSet<QString> columnNames(const Dataset& dataset) {
@@ -80,10 +85,10 @@ void checkSortList(SQuery& query, const QString& sortList) {
         return;
     QStringList columns;
     for (const QString& item : sortList.split(QLatin1Char(','))) {
-        const QRegularExpressionMatch match = sortItemPattern().match(item);
-        if (!match.hasMatch())
+        const QString column = sortItemColumn(item);
+        if (column.isEmpty())
             refuseSortList(query, sortList);
-        columns << match.captured(1);
+        columns << column;
     }
 
     QSet<QString> known = columnNames(query);

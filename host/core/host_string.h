@@ -54,13 +54,7 @@ public:
     }
 
 private:
-    void assign(const QStringList& list) {
-        QStringList copy;
-        copy.reserve(list.size());
-        for (const QString& s : list)
-            copy.append(ownedCopy(s));
-        QStringList::operator=(std::move(copy));
-    }
+    void assign(const QStringList& list) { QStringList::operator=(ownedCopy(list)); }
 };
 
 } // namespace varnel

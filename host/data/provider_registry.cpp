@@ -1,6 +1,6 @@
 #include "provider_registry.h"
 
-#include "owned_text.h"
+#include "host/runtime/text.h"
 #include "sql_statement.h"
 
 #include "host/runtime/exception.h"
@@ -30,13 +30,13 @@ void ProviderRegistry::add(const ProviderDef& def, const QString& module) {
             throw Exception(QStringLiteral("Proveedor %1: '%2' no es un nombre de campo válido")
                                 .arg(def.name, key));
     ProviderDef copy;
-    copy.name = data::ownedText(def.name.trimmed());
-    copy.statement = data::ownedText(def.statement);
-    copy.mainTable = data::ownedText(def.mainTable);
-    copy.keyFields = data::ownedTexts(def.keyFields);
+    copy.name = ownedCopy(def.name.trimmed());
+    copy.statement = ownedCopy(def.statement);
+    copy.mainTable = ownedCopy(def.mainTable);
+    copy.keyFields = ownedCopy(def.keyFields);
     copy.allowCommandText = def.allowCommandText;
     remove(copy.name);
-    m_entries.push_back({std::move(copy), data::ownedText(module)});
+    m_entries.push_back({std::move(copy), ownedCopy(module)});
 }
 
 void ProviderRegistry::remove(const QString& name) {

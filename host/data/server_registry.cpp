@@ -1,7 +1,7 @@
 #include "server_registry.h"
 
 #include "data_server.h"
-#include "owned_text.h"
+#include "host/runtime/text.h"
 
 #include "host/runtime/exception.h"
 
@@ -22,8 +22,7 @@ void ServerRegistry::registerClass(const QString& className, Factory factory,
     if (className.trimmed().isEmpty() || !factory)
         throw Exception(QStringLiteral("Un servidor de datos necesita nombre y fábrica"));
     unregisterClass(className);
-    m_entries.push_back(
-        {data::ownedText(className.trimmed()), std::move(factory), data::ownedText(module)});
+    m_entries.push_back({ownedCopy(className.trimmed()), std::move(factory), ownedCopy(module)});
 }
 
 void ServerRegistry::unregisterClass(const QString& className) {

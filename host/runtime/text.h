@@ -3,6 +3,7 @@
 #include "host/runtime/runtime_export.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace varnel {
 
@@ -21,6 +22,13 @@ VARNEL_RUNTIME_EXPORT QString ansiLowerCase(const QString& text);
 // memory, which is gone once the host unloads it; what a library keeps must not point there.
 inline QString ownedCopy(const QString& text) {
     return text.isNull() ? QString() : QString(text.constData(), text.size());
+}
+inline QStringList ownedCopy(const QStringList& texts) {
+    QStringList copies;
+    copies.reserve(texts.size());
+    for (const QString& text : texts)
+        copies.append(ownedCopy(text));
+    return copies;
 }
 
 } // namespace varnel

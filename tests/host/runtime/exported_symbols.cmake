@@ -1,4 +1,4 @@
-# Fails when the runtime library exports a symbol that is not its own interface: Qt's and the
+# Fails when a library of ours exports a symbol that is not its own interface: Qt's and the
 # standard library's inline code, or helpers, leak out once symbols are no longer hidden.
 execute_process(COMMAND nm -D --defined-only -C "${LIB}" OUTPUT_VARIABLE symbols
                 RESULT_VARIABLE rc)
@@ -12,7 +12,9 @@ foreach(line IN LISTS lines)
   if(name STREQUAL "")
     continue()
   endif()
-  if(NOT name MATCHES "^(varnel::|Sys[A-Z]|typeinfo for |typeinfo name for |vtable for )")
+  # Our namespaces, the BSTR functions, what the compiler emits for exported classes, and the
+  # linker's own section marks.
+  if(NOT name MATCHES "^((non-virtual |virtual )?thunk to )?(varnel::|Ugnproce::|Sys[A-Z]|typeinfo for |typeinfo name for |vtable for |__bss_start$|_edata$|_end$)")
     list(APPEND foreign "${name}")
   endif()
 endforeach()
