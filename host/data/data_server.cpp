@@ -89,6 +89,7 @@ QSqlDatabase DataServer::database() const {
 
 StatementRunner DataServer::runner() {
     StatementRunner r(database(), dialect(), &m_statementCount);
+    r.setInTransaction(inTransaction());
     r.setSavepointEach(inTransaction() && dialect().traits().failureAbortsTransaction);
     return r;
 }
@@ -160,7 +161,8 @@ void DataServer::shareWork(SDatabase& database) {
                         ErrorKind::InvalidOperation);
     if (*m_work == WorkPolicy::None)
         return;
-    database.shareConnection(m_connectionName, dialect().traits().failureAbortsTransaction);
+    database.shareConnection(m_connectionName, m_settings.driver,
+                             dialect().traits().failureAbortsTransaction);
     m_sharedWith.append(&database);
 }
 

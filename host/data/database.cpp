@@ -66,8 +66,10 @@ bool SDatabase::connected() const {
     return m_connected;
 }
 
-void SDatabase::shareConnection(const QString& connectionName, bool savepointEach) {
+void SDatabase::shareConnection(const QString& connectionName, const QString& driverName,
+                                bool savepointEach) {
     m_sharedConnection = connectionName;
+    m_sharedDriver = driverName;
     m_sharedSavepoints = savepointEach;
     if (!m_afterConnect)
         return;
@@ -81,6 +83,7 @@ void SDatabase::shareConnection(const QString& connectionName, bool savepointEac
 
 void SDatabase::endSharing() {
     m_sharedConnection.clear();
+    m_sharedDriver.clear();
     m_sharedSavepoints = false;
 }
 
@@ -93,6 +96,7 @@ QSqlDatabase SDatabase::sqlDatabase() {
 
 StatementRunner SDatabase::runner() {
     StatementRunner r(sqlDatabase(), dialect(), &m_statementCount);
+    r.setInTransaction(sharing());
     r.setSavepointEach(m_sharedSavepoints);
     return r;
 }

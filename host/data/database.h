@@ -25,10 +25,11 @@ public:
     explicit SDatabase(QObject* parent = nullptr);
     ~SDatabase() override;
 
-    // As given ("MSSQL", "ora", ...); the dialect is chosen from it upper-cased.
-    const QString& driverName() const { return m_driverName; }
+    // As given ("MSSQL", "ora", ...); the dialect is chosen from it upper-cased. While sharing
+    // another session, that session's driver.
+    const QString& driverName() const { return sharing() ? m_sharedDriver : m_driverName; }
     void setDriverName(const QString& name); // closes first when connected
-    const SqlDialect& dialect() const { return SqlDialect::forDriver(m_driverName); }
+    const SqlDialect& dialect() const { return SqlDialect::forDriver(driverName()); }
 
     // The settings' driver becomes the driver name when it is not blank.
     const ConnectionSettings& connectionSettings() const { return m_settings; }
@@ -57,7 +58,8 @@ public:
     // when savepointEach is set. The after-connect handler runs once on the joined session.
     // The own connection is neither opened nor closed by it. Throws what the handler throws,
     // leaving the sharing ended.
-    void shareConnection(const QString& connectionName, bool savepointEach);
+    void shareConnection(const QString& connectionName, const QString& driverName,
+                         bool savepointEach);
     void endSharing();
     bool sharing() const { return !m_sharedConnection.isEmpty(); }
 
@@ -77,6 +79,7 @@ private:
     uint64_t m_statementCount = 0;
     bool m_connected = false;
     QString m_sharedConnection;
+    QString m_sharedDriver;
     bool m_sharedSavepoints = false;
 };
 

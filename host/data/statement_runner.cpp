@@ -165,45 +165,39 @@ QString sqlErrorText(const QSqlQuery& query) {
     return text;
 }
 
-// Taken before a statement and released after it; left unreleased, it rolls the statement
-// back. The savepoint's own statements are not counted: they are not the caller's.
-class StatementRunner::Savepoint {
-public:
-    explicit Savepoint(const StatementRunner& runner)
-        : m_runner(runner)
-        , m_active(runner.m_savepointEach) {
-        if (m_active)
-            send(m_runner.m_dialect.traits().savepoint, true);
-    }
-    ~Savepoint() {
-        if (!m_active)
-            return;
-        try {
-            send(m_runner.m_dialect.traits().rollbackToSavepoint, false);
-            send(m_runner.m_dialect.traits().releaseSavepoint, false);
-        } catch (...) {
-            // The statement's own error is the one to report.
-        }
-    }
-    void release() {
-        if (!m_active)
-            return;
-        m_active = false;
-        send(m_runner.m_dialect.traits().releaseSavepoint, true);
-    }
+StatementRunner::Savepoint::Savepoint(const StatementRunner& runner, bool active, const char* name)
+    : m_runner(runner)
+    , m_active(active)
+    , m_name(name) {
+    if (m_active)
+        send(m_runner.m_dialect.traits().savepoint, true);
+}
 
-private:
-    void send(const QString& pattern, bool raise) const {
-        if (pattern.isEmpty())
-            return;
-        QSqlQuery q(m_runner.m_db);
-        if (!q.exec(pattern.arg(QLatin1String("varnel_sentencia"))) && raise)
-            throw DatabaseError(sqlErrorText(q));
+StatementRunner::Savepoint::~Savepoint() {
+    if (!m_active)
+        return;
+    try {
+        send(m_runner.m_dialect.traits().rollbackToSavepoint, false);
+        send(m_runner.m_dialect.traits().releaseSavepoint, false);
+    } catch (...) {
+        // The statement's own error is the one to report.
     }
+}
 
-    const StatementRunner& m_runner;
-    bool m_active;
-};
+void StatementRunner::Savepoint::release() {
+    if (!m_active)
+        return;
+    m_active = false;
+    send(m_runner.m_dialect.traits().releaseSavepoint, true);
+}
+
+void StatementRunner::Savepoint::send(const QString& pattern, bool raise) const {
+    if (pattern.isEmpty())
+        return;
+    QSqlQuery q(m_runner.m_db);
+    if (!q.exec(pattern.arg(QLatin1String(m_name))) && raise)
+        throw DatabaseError(sqlErrorText(q));
+}
 
 StatementRunner::StatementRunner(QSqlDatabase db, const SqlDialect& dialect, uint64_t* counter)
     : m_db(std::move(db))
@@ -222,10 +216,12 @@ QSqlQuery StatementRunner::run(const QString& sql, const ValueOf& valueOf) {
 }
 
 QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>& values) {
-    // A statement the server refuses to prepare also aborts a transaction.
-    Savepoint savepoint(*this);
+    // Made before the savepoint, so that its server-side statement is freed after the undo.
     QSqlQuery query(m_db);
-    query.setForwardOnly(true);
+    // A statement the server refuses to prepare also aborts a transaction.
+    Savepoint savepoint(*this, m_savepointEach, "varnel_sentencia");
+    // A forward-only PostgreSQL result is streamed; releasing the savepoint would drop its rows.
+    query.setForwardOnly(!m_savepointEach);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!query.prepare(sql))
         throw DatabaseError(sqlErrorText(query));
@@ -240,9 +236,9 @@ QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>&
 }
 
 QSqlQuery StatementRunner::runPlain(const QString& sql) {
-    Savepoint savepoint(*this);
     QSqlQuery query(m_db);
-    query.setForwardOnly(true);
+    Savepoint savepoint(*this, m_savepointEach, "varnel_sentencia");
+    query.setForwardOnly(!m_savepointEach);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (m_counter)
         ++*m_counter;

@@ -1,5 +1,6 @@
 #include "data_fixture.h"
 
+#include "host/data/client_dataset.h"
 #include "host/data/data_server.h"
 #include "host/data/database.h"
 
@@ -22,7 +23,12 @@ protected:
             return;
         server = dynamic_cast<DataServer*>(&conn.appServer());
         ASSERT_NE(server, nullptr);
-        library.setConnectionSettings(ctx().settings());
+        // As the library's own connection stands in a module: no settings of its own, and a
+        // session set-up after the dialect its driver names.
+        library.setAfterConnect([](SDatabase& db) {
+            for (const QString& statement : db.dialect().dayMonthYearSessionStatements())
+                db.execute(statement);
+        });
     }
 
     // A novelty of employee `empl` through the server; answers EjecutarSql's result.
@@ -59,6 +65,21 @@ TEST_P(UnitOfWorkTest, RollbackAtEndUndoesTheServersAndTheSharedConnectionsWrite
         // The direct connection writes and reads inside the same transaction.
         library.execute(QStringLiteral("DELETE FROM nm_noved WHERE cod_empl = 1001"));
         EXPECT_EQ(rowsSeenBy(library), 1);
+        // A posted row: the row writer's own undo must not end the work's transaction.
+        SClientDataSet posted;
+        posted.setRemoteServer(&conn);
+        posted.setProviderName(QStringLiteral("DtsPTestNoved"));
+        posted.params().add(QStringLiteral("pcodempr"), FieldType::SmallInt).setAsSmallInt(1);
+        posted.open();
+        posted.first();
+        posted.edit();
+        posted.fieldByName(QStringLiteral("can_nove")).setAsFloat(5);
+        posted.post();
+        EXPECT_EQ(insertThroughServer(1003), 0);
+        // Guards against a streamed result losing its rows when its savepoint is released.
+        posted.close();
+        posted.open();
+        EXPECT_EQ(posted.recordCount(), 2);
         EXPECT_EQ(committedRows(), 1); // the test's own session sees nothing of it yet
         work.finish();
     }
@@ -66,6 +87,7 @@ TEST_P(UnitOfWorkTest, RollbackAtEndUndoesTheServersAndTheSharedConnectionsWrite
     EXPECT_FALSE(server->inWork());
     EXPECT_EQ(ctx().scalar(QStringLiteral("SELECT cod_empl FROM nm_noved")).toInt(), 1001);
     // Its own session again: writes commit by themselves.
+    library.setConnectionSettings(ctx().settings());
     library.execute(QStringLiteral("DELETE FROM nm_noved"));
     EXPECT_EQ(committedRows(), 0);
 }
