@@ -207,8 +207,11 @@ void TDtmNmDphdn::QryNmDhodoCalcFields(Dataset& DataSet) {
 QStringList TDtmNmDphdn::hourDeletionLines(const QString& driver) {
     const QString cat = SqlDialect::forDriver(driver).concatOperator();
     // The observation is this process's own text for the line's subject, not any text that
-    // contains the code. The novelty's own key columns stand outside the subquery as well, so
-    // that the database reaches the teacher's rows by the key's index.
+    // contains the code. Any line of the contract will do, whatever its dates: the lines read
+    // reach past the payment date (a teacher whose assignment ends in the month) and, with the
+    // weeks validated, past the month, and a novelty left by a line outside a narrower window
+    // was increased again by the next run. The novelty's own key columns stand outside the
+    // subquery as well, so that the database reaches the teacher's rows by the key's index.
     return {
         QStringLiteral("DELETE FROM NM_NOVED"),
         QStringLiteral("WHERE EXISTS (SELECT DISTINCT D.COD_EMPL, D.COD_ASIG, D.COD_COGN,"),
@@ -224,9 +227,7 @@ QStringList TDtmNmDphdn::hourDeletionLines(const QString& driver) {
             .arg(kHourObservationPrefix, cat),
         QStringLiteral("  (D.COD_EMPR = :PSM_COD_EMPR) AND"),
         QStringLiteral("  (D.COD_EMPL = :PFL_COD_EMPL) AND"),
-        QStringLiteral("  (D.NRO_CONT = :PST_NRO_CONT) AND"),
-        QStringLiteral("  (D.FEC_INIC <= :PDT_FEC_PROC) AND"),
-        QStringLiteral("  (D.FEC_FINA >= :PDT_FEC_INIC))"),
+        QStringLiteral("  (D.NRO_CONT = :PST_NRO_CONT))"),
         QStringLiteral("AND (NM_NOVED.COD_EMPR = :PSM_COD_EMPR)"),
         QStringLiteral("AND (NM_NOVED.COD_EMPL = :PFL_COD_EMPL)"),
         QStringLiteral("AND (NM_NOVED.NRO_CONT = :PST_NRO_CONT)"),

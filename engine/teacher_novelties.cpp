@@ -80,7 +80,7 @@ void TDtmNmDphdn::NovedadDocente() {
     QryDelNmNoved->setCommandLines(hourDeletionLines(gStDriver));
     sendStatement(QryDelNmNoved->commandText(),
                   {Variant::fromDate(F), Variant(int32_t(company)), Variant(employee),
-                   Variant(contract), Variant::fromDate(M)});
+                   Variant(contract)});
 
     // Step 4: the working days of the contract's calendar in the window.
     GnRequery::ReConsultar(

@@ -62,6 +62,11 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
     setObjectName(QStringLiteral("FrmNmDphdn"));
     setWindowTitle(QStringLiteral(
         "GESTION ADMON. DE REC. HUMANOS - Nómina - Proceso de Horario Docentes a Novedades"));
+    // The places are designer pixels at 96 dpi for an 8-point sans font (11 pixels); the wider
+    // default font would run the texts past their controls. Arial is Liberation Sans here.
+    QFont small(QStringLiteral("Arial"));
+    small.setPixelSize(11);
+    setFont(small);
     NotasVarnel->setTituloForma(QStringLiteral("Proceso de Horario Docentes a Novedades"));
     NotasVarnel->setForma(QStringLiteral("FrmNmDphdn"));
 
@@ -82,8 +87,9 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(2);
     Panel1->setGeometry(29, 16, 573, 57);
-    // The panel's children are placed in the form's coordinates, less the panel's own place.
-    const auto at = [](int left, int top) { return QPoint(left - 29, top - 16); };
+    // The panel's children are placed in the panel's own coordinates, as the form designer
+    // keeps them: the two check boxes stand 11 and 28 pixels below its top edge.
+    const auto at = [](int left, int top) { return QPoint(left, top); };
 
     LblFecProc =
         makeLabel(Panel1, "LblFecProc", QStringLiteral("Fecha"), at(42, 22).x(), at(42, 22).y());

@@ -28,7 +28,8 @@ DatabaseSetupResult checkDatabaseSetup(QSqlDatabase& db, const QString& driver,
 }
 
 DatabaseSetupResult setUpDatabase(QSqlDatabase& db, const QString& driver,
-                                  const DatabaseSetupOptions& options) {
+                                  const DatabaseSetupOptions& options,
+                                  const SchoolLoadOptions& school) {
     const SqlDialect& dialect = setup::dialectOf(driver);
     setup::ScopedTransaction transaction(db, dialect.transactionalDdl());
     DatabaseSetupResult result = check(db, dialect, options);
@@ -39,6 +40,8 @@ DatabaseSetupResult setUpDatabase(QSqlDatabase& db, const QString& driver,
     result.tablesCreated = setup::install(db, dialect);
     if (options.demo)
         result.demo = setup::writeDemoCompany(db, dialect, options.demoYear);
+    if (options.demo && school.teachers > 0)
+        result.school = loadSchool(db, dialect, options.demoYear, school);
     transaction.commit();
     return result;
 }

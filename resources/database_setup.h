@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resources/demo/demo_company.h"
+#include "resources/demo/load_school.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -26,6 +27,7 @@ struct DatabaseSetupResult {
     int tablesDropped = 0;
     int tablesCreated = 0;
     std::optional<DemoSummary> demo;
+    std::optional<SchoolLoadSummary> school;
 };
 
 // Creates the schema (and the demo company) as one unit of work where the database rolls DDL
@@ -34,8 +36,10 @@ struct DatabaseSetupResult {
 // foreign key, a function) makes it throw Exception naming the objects before anything is
 // dropped. Other failures throw as installSchema and createDemoCompany do, leaving the
 // database as it was (Oracle: as far as it got).
+// With a teacher count in `school`, the demo grows to a school for load in the same unit.
 DatabaseSetupResult setUpDatabase(QSqlDatabase& db, const QString& driver,
-                                  const DatabaseSetupOptions& options);
+                                  const DatabaseSetupOptions& options,
+                                  const SchoolLoadOptions& school = {});
 
 // The refusal setUpDatabase would answer (SchemaPresent with its counts), or Done when it would
 // go ahead. Only reads, so that a database it refuses is left exactly as it was.

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; installs nothing when all are there.
+# Installs the Debian packages the build and the tests need (--tests adds PostgreSQL, --fuzz clang
+# and libFuzzer); installs nothing when all are there.
 set -euo pipefail
 
 packages=(
   build-essential cmake git
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
   fonts-liberation poppler-utils
 )
-if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(postgresql)
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --tests) packages+=(postgresql) ;;
+    --fuzz) packages+=(clang-14 libfuzzer-14-dev) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

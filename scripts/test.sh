@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VARNEL_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-deps.sh" --tests
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_STATEMENT_FAULTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # The cluster lives outside the checkout: the server's own account must reach its folder.
@@ -17,3 +17,12 @@ VARNEL_TEST_PG=$("$root/scripts/pg-cluster.sh" start "$pgdir" "$port")
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 300
+
+# The benchmark at a small size, as a smoke test of its command (not timed): run and reference
+# must write the same novelties on both databases.
+QT_LOGGING_RULES="*.warning=false" "$build/bin/varnel_bench" --teachers 300 --history 12
+
+# The fuzz targets, a short run each: in CI, or locally when VARNEL_FUZZ_SECONDS is set.
+if [[ "${CI:-}" == "true" || -n "${VARNEL_FUZZ_SECONDS:-}" ]]; then
+  "$root/scripts/fuzz.sh" "${VARNEL_FUZZ_SECONDS:-10}"
+fi

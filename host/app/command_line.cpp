@@ -2,6 +2,8 @@
 
 #include "db_command.h"
 #include "exit_codes.h"
+#include "gui_command.h"
+#include "run_command.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,6 +17,12 @@ const QString kDescription = QStringLiteral(
     "The payroll suite's host.\n"
     "\n"
     "Commands:\n"
+    "  gui [--database URL] [--company N] [--user U] [--module PATH]\n"
+    "      Open the suite's window with the process module (login from the options or the\n"
+    "      settings in ~/.config/Varnel/varnel.conf).\n"
+    "  run --database URL --company N --user U --date TEXT --weeks N [--validate-weeks]\n"
+    "      [--subsidy] [--where \"COLUMN OP VALUE\"]... [--report FILE.pdf]\n"
+    "      Run the timetable-to-novelties process without a screen.\n"
     "  db init --database URL [--demo [--year YEAR]] [--replace]\n"
     "      Create the payroll schema in an SQLite file (sqlite:PATH) or a PostgreSQL database\n"
     "      (postgresql://[user@]host[:port]/name), optionally with a demo company.\n"
@@ -30,7 +38,7 @@ int runCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("The command to run: db."),
+                                 QStringLiteral("The command to run: gui, run or db."),
                                  QStringLiteral("command [options]"));
     // The command's own options are the command's business.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -58,6 +66,10 @@ int runCommandLine(const QStringList& arguments) {
     const QString& command = positional.front();
     if (command == u"db")
         return runDbCommand(arguments);
+    if (command == u"gui")
+        return runGuiCommand(arguments);
+    if (command == u"run")
+        return runRunCommand(arguments);
     err << "varnel: unknown command '" << command << "'\nRun 'varnel --help' for the commands.\n";
     return kExitUsage;
 }

@@ -1,5 +1,6 @@
 #include "db_command.h"
 
+#include "command_output.h"
 #include "database_url.h"
 #include "exit_codes.h"
 #include "password_prompt.h"
@@ -21,73 +22,75 @@ namespace varnel {
 
 namespace {
 
+const char* const kCommand = "db";
+
 const QString kConnection = QStringLiteral("varnel-db");
 
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
-
 int usageError(const QString& message) {
-    err() << "varnel db: " << message << "\n"
-          << "Run 'varnel db --help' for the options.\n";
-    err().flush();
-    return kExitUsage;
+    return reportUsageError(kCommand, message);
 }
 
 void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult& result,
                   bool replace) {
     const QString where = databaseDisplayName(settings);
     if (replace)
-        out() << (result.tablesDropped > 0
-                      ? QStringLiteral("Dropped the %1 payroll tables that were there.\n")
-                            .arg(result.tablesDropped)
-                      : QStringLiteral("There was no payroll table to drop.\n"));
-    out() << QStringLiteral("Created the payroll schema in %1: %2 tables.\n")
-                 .arg(where)
-                 .arg(result.tablesCreated);
+        standardOutput() << (result.tablesDropped > 0
+                                 ? QStringLiteral(
+                                       "Dropped the %1 payroll tables that were there.\n")
+                                       .arg(result.tablesDropped)
+                                 : QStringLiteral("There was no payroll table to drop.\n"));
+    standardOutput() << QStringLiteral("Created the payroll schema in %1: %2 tables.\n")
+                            .arg(where)
+                            .arg(result.tablesCreated);
     if (const auto& demo = result.demo) {
-        out() << QStringLiteral("Wrote demo company %1 \"%2\", school year %3:\n")
-                     .arg(demo->company)
-                     .arg(demo->companyName)
-                     .arg(demo->year);
-        out() << QStringLiteral("  %1 teachers with %2 contracts (%3 in the employee table, %4 "
+        standardOutput() << QStringLiteral("Wrote demo company %1 \"%2\", school year %3:\n")
+                                .arg(demo->company)
+                                .arg(demo->companyName)
+                                .arg(demo->year);
+        standardOutput() << QStringLiteral(
+                                "  %1 teachers with %2 contracts (%3 in the employee table, %4 "
                                 "without a contract row)\n")
-                     .arg(demo->teachers)
-                     .arg(demo->contracts)
-                     .arg(demo->employees)
-                     .arg(demo->withoutContract);
-        out() << QStringLiteral("  %1 timetable lines, %2 teacher categories, %3 process groups\n")
-                     .arg(demo->timetableLines)
-                     .arg(demo->categories)
-                     .arg(demo->processGroups);
-        out() << QStringLiteral(
-                     "  %1 calendar days in 2 calendars (%2 public holidays in %3 and %4)\n")
-                     .arg(demo->calendarDays)
-                     .arg(demo->holidays)
-                     .arg(demo->year)
-                     .arg(demo->year + 1);
-        out() << QStringLiteral("  %1 payroll weeks, %2 payroll periods\n")
-                     .arg(demo->payrollWeeks)
-                     .arg(demo->payrollPeriods);
-        out() << QStringLiteral("  %1 countries, %2 political divisions\n")
-                     .arg(demo->countries)
-                     .arg(demo->divisions);
-        out() << QStringLiteral("  %1 novelties of earlier months and other processes\n")
-                     .arg(demo->novelties);
-        out() << QStringLiteral("and company %1 \"%2\": %3 teacher with %4 of the timetable "
+                                .arg(demo->teachers)
+                                .arg(demo->contracts)
+                                .arg(demo->employees)
+                                .arg(demo->withoutContract);
+        standardOutput() << QStringLiteral(
+                                "  %1 timetable lines, %2 teacher categories, %3 process groups\n")
+                                .arg(demo->timetableLines)
+                                .arg(demo->categories)
+                                .arg(demo->processGroups);
+        standardOutput()
+            << QStringLiteral(
+                   "  %1 calendar days in 2 calendars (%2 public holidays in %3 and %4)\n")
+                   .arg(demo->calendarDays)
+                   .arg(demo->holidays)
+                   .arg(demo->year)
+                   .arg(demo->year + 1);
+        standardOutput() << QStringLiteral("  %1 payroll weeks, %2 payroll periods\n")
+                                .arg(demo->payrollWeeks)
+                                .arg(demo->payrollPeriods);
+        standardOutput() << QStringLiteral("  %1 countries, %2 political divisions\n")
+                                .arg(demo->countries)
+                                .arg(demo->divisions);
+        standardOutput() << QStringLiteral("  %1 novelties of earlier months and other processes\n")
+                                .arg(demo->novelties);
+        standardOutput() << QStringLiteral(
+                                "and company %1 \"%2\": %3 teacher with %4 of the timetable "
                                 "lines, no payroll parameters\n")
-                     .arg(kDemoSecondCompany)
-                     .arg(demo->secondCompanyName)
-                     .arg(demo->secondCompanyTeachers)
-                     .arg(demo->secondCompanyLines);
+                                .arg(kDemoSecondCompany)
+                                .arg(demo->secondCompanyName)
+                                .arg(demo->secondCompanyTeachers)
+                                .arg(demo->secondCompanyLines);
     }
-    out().flush();
+    if (const auto& school = result.school)
+        standardOutput() << QStringLiteral("Grew the school by %1 teachers: %2 contracts, %3 timetable "
+                                "lines, %4 novelties of %5 earlier months and other processes\n")
+                     .arg(school->teachers)
+                     .arg(school->contracts)
+                     .arg(school->timetableLines)
+                     .arg(school->novelties)
+                     .arg(school->historyMonths);
+    standardOutput().flush();
 }
 
 QString schemaPresentMessage(const DatabaseSetupResult& result) {
@@ -155,19 +158,26 @@ int runDbCommand(const QStringList& arguments) {
         QStringLiteral("School year of the demo company (default: the current year); "
                        "needs --demo."),
         QStringLiteral("year"));
+    const QCommandLineOption teachers(
+        QStringLiteral("teachers"),
+        QStringLiteral("Grow the demo school to N teachers of its shape (40 to 99999), for "
+                       "load tests; needs --demo."),
+        QStringLiteral("N"));
+    const QCommandLineOption history(
+        QStringLiteral("history"),
+        QStringLiteral("With --teachers: the novelties of that many months before November "
+                       "(0 to 120)."),
+        QStringLiteral("months"));
     parser.addOption(database);
     parser.addOption(demo);
     parser.addOption(replace);
     parser.addOption(year);
+    parser.addOption(teachers);
+    parser.addOption(history);
     const QCommandLineOption help = parser.addHelpOption();
 
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        out() << parser.helpText();
-        out().flush();
-        return kExitSuccess;
-    }
+    if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, -1))
+        return *done;
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < 2)
@@ -198,21 +208,34 @@ int runDbCommand(const QStringList& arguments) {
             return usageError(QStringLiteral("--year takes a year from 1984 to 9998"));
     }
 
-    const SqlDialect& dialect = SqlDialect::forDriver(settings->driver);
-    if (!dialect.storesInFile()) {
-        if (environmentPassword)
-            settings->password = *environmentPassword;
-        else if (standardInputIsTerminal())
-            settings->password = readPasswordFromTerminal(
-                QStringLiteral("Password for %1: ").arg(databaseDisplayName(*settings)));
+    SchoolLoadOptions school;
+    if (parser.isSet(teachers)) {
+        if (!options.demo)
+            return usageError(QStringLiteral("--teachers needs --demo"));
+        bool ok = false;
+        school.teachers = parser.value(teachers).toInt(&ok);
+        if (!ok || school.teachers < 40 || school.teachers > kSchoolMaxTeachers)
+            return usageError(
+                QStringLiteral("--teachers takes a number from 40 to %1").arg(kSchoolMaxTeachers));
     }
-    environmentPassword.reset();
+    if (parser.isSet(history)) {
+        if (!parser.isSet(teachers))
+            return usageError(QStringLiteral("--history needs --teachers"));
+        bool ok = false;
+        school.historyMonths = parser.value(history).toInt(&ok);
+        if (!ok || school.historyMonths < 0 || school.historyMonths > kSchoolMaxHistoryMonths)
+            return usageError(QStringLiteral("--history takes a number of months from 0 to %1")
+                                  .arg(kSchoolMaxHistoryMonths));
+    }
+
+    const SqlDialect& dialect = SqlDialect::forDriver(settings->driver);
+    providePassword(*settings, environmentPassword, databaseDisplayName(*settings));
 
     const QString where = databaseDisplayName(*settings);
     const auto failure = [&](const QString& message) {
         closeSqlConnection(kConnection);
-        err() << "varnel db init: " << where << ": " << message << "\n";
-        err().flush();
+        standardError() << "varnel db init: " << where << ": " << message << "\n";
+        standardError().flush();
         return kExitFailure;
     };
 
@@ -238,7 +261,7 @@ int runDbCommand(const QStringList& arguments) {
             QSqlDatabase db = openSqlConnection(target, kConnection);
             settings->password.clear();
             target.password.clear();
-            result = setUpDatabase(db, settings->driver, options);
+            result = setUpDatabase(db, settings->driver, options, school);
         }
         if (result.status == DatabaseSetupResult::Status::SchemaPresent)
             return failure(schemaPresentMessage(result));

@@ -6,5 +6,6 @@ namespace varnel {
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitLoggedErrors = 3; // the process ran and logged problems
 
 } // namespace varnel

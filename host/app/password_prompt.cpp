@@ -1,5 +1,7 @@
 #include "password_prompt.h"
 
+#include "host/data/sql_dialect.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -75,6 +77,19 @@ QString readPasswordFromTerminal(const QString& prompt) {
     // Best effort: the plain copy does not outlive the call.
     std::fill(line.begin(), line.end(), '\0');
     return password;
+}
+
+void providePassword(ConnectionSettings& settings, std::optional<QString>& environmentPassword,
+                     const QString& displayName) {
+    // A database in a file has no login of its own.
+    if (!SqlDialect::forDriver(settings.driver).storesInFile()) {
+        if (environmentPassword)
+            settings.password = *environmentPassword;
+        else if (standardInputIsTerminal())
+            settings.password =
+                readPasswordFromTerminal(QStringLiteral("Password for %1: ").arg(displayName));
+    }
+    environmentPassword.reset();
 }
 
 } // namespace varnel

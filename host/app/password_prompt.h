@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/data/connection_settings.h"
+
 #include <QString>
 
 #include <optional>
@@ -16,5 +18,10 @@ bool standardInputIsTerminal();
 // Writes `prompt` to standard error and reads one line from the terminal on standard input
 // with echo off; echo comes back also when the user interrupts. End of input gives "".
 QString readPasswordFromTerminal(const QString& prompt);
+
+// Gives a server login its password: `environmentPassword` when set (it is then cleared), else
+// a prompt when standard input is a terminal, else none. A database in a file takes none.
+void providePassword(ConnectionSettings& settings, std::optional<QString>& environmentPassword,
+                     const QString& displayName);
 
 } // namespace varnel

@@ -41,7 +41,8 @@ public:
     // element or attribute, <fields> after <rows>, a field or value given twice, no fields for a
     // dataset without declared fields ...), leaving the dataset as it was.
     void loadFromXml(const QString& xml);
-    // The rows (those the filter lets through) as a packet with its <fields> section.
+    // The rows (those the filter lets through) as a packet with its <fields> section. Throws
+    // Exception(Io) for a value XML cannot hold (see writeXmlPacket).
     QString saveToXml() const;
 
 protected:

@@ -1,6 +1,7 @@
 #include "statement_runner.h"
 
 #include "sql_statement.h"
+#include "statement_faults.h"
 
 #include "host/runtime/exception.h"
 
@@ -153,7 +154,31 @@ FieldType inferType(const DataPacket& packet, int col, bool textDates) {
     return type == FieldType::Unknown ? FieldType::String : type;
 }
 
+#ifdef VARNEL_STATEMENT_FAULTS
+uint64_t gFaultAt = 0;
+uint64_t gSent = 0;
+#endif
+
+// Every statement passes here just before it reaches the database.
+void sending() {
+#ifdef VARNEL_STATEMENT_FAULTS
+    if (++gSent == gFaultAt)
+        throw DatabaseError(QStringLiteral("injected fault at statement %1").arg(gSent));
+#endif
+}
+
 } // namespace
+
+#ifdef VARNEL_STATEMENT_FAULTS
+void StatementFaults::failAt(uint64_t n) {
+    gFaultAt = n;
+    gSent = 0;
+}
+
+uint64_t StatementFaults::counted() {
+    return gSent;
+}
+#endif
 
 QString sqlErrorText(const QSqlQuery& query) {
     const QSqlError e = query.lastError();
@@ -229,6 +254,7 @@ QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>&
         query.addBindValue(v);
     if (m_counter)
         ++*m_counter;
+    sending();
     if (!query.exec())
         throw DatabaseError(sqlErrorText(query));
     savepoint.release();
@@ -242,6 +268,7 @@ QSqlQuery StatementRunner::runPlain(const QString& sql) {
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (m_counter)
         ++*m_counter;
+    sending();
     if (!query.exec(sql))
         throw DatabaseError(sqlErrorText(query));
     savepoint.release();
@@ -251,6 +278,7 @@ QSqlQuery StatementRunner::runPlain(const QString& sql) {
 QSqlRecord StatementRunner::tableRecord(const QString& table) {
     if (m_counter)
         ++*m_counter;
+    sending();
     return m_db.record(table);
 }
 

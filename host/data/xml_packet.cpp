@@ -91,6 +91,30 @@ QString writeValue(const Variant& v, FieldType t) {
     return v.toString();
 }
 
+// XML 1.0 cannot hold these; the writer would drop them without a word.
+bool isXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// A reader turns a carriage return written as is into a line feed, so it goes as a character
+// reference; a character XML cannot hold is refused rather than lost.
+void writeValueText(QXmlStreamWriter& w, const QString& text, const QString& field) {
+    for (const char32_t c : text.toUcs4())
+        if (!isXmlChar(c))
+            throw Exception(QStringLiteral("El campo '%1' tiene el carácter U+%2, que un paquete "
+                                           "de datos no puede guardar")
+                                .arg(field)
+                                .arg(uint(c), 4, 16, QLatin1Char('0')),
+                            ErrorKind::Io);
+    const QStringList pieces = text.split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            w.writeEntityReference(QStringLiteral("#13"));
+        w.writeCharacters(pieces.at(i));
+    }
+}
+
 // Reads the packet strictly: every row must end up with one value per column, so a shape
 // the writer never produces (a <fields> after <rows>, a stray element, attribute or text) is
 // refused rather than guessed at.
@@ -335,7 +359,7 @@ QString writeXmlPacket(const DataPacket& packet) {
                 continue;
             w.writeStartElement(QStringLiteral("value"));
             w.writeAttribute(QStringLiteral("field"), packet.columns[i].name);
-            w.writeCharacters(writeValue(v, packet.columns[i].type));
+            writeValueText(w, writeValue(v, packet.columns[i].type), packet.columns[i].name);
             w.writeEndElement();
         }
         w.writeEndElement();

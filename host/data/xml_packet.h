@@ -15,6 +15,8 @@ namespace varnel {
 // value of a field in neither, and for any shape the writer does not produce.
 VARNEL_DATA_EXPORT DataPacket parseXmlPacket(const QString& xml, const QVector<ColumnInfo>& known);
 
+// Throws Exception(Io) naming the field for a value with a character XML cannot hold (a control
+// character other than tab and line breaks, U+FFFE, U+FFFF), which would otherwise be lost.
 VARNEL_DATA_EXPORT QString writeXmlPacket(const DataPacket& packet);
 
 } // namespace varnel

@@ -245,6 +245,12 @@ void TVLDBQbe::executeScripted() {
     apply();
 }
 
+void TVLDBQbe::executeScripted(const QList<QbeCriterion>& criteria) {
+    if (OnClick)
+        OnClick(this);
+    apply(criteria);
+}
+
 void TVLDBQbe::handleClick() {
     Execute();
 }

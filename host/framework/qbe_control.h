@@ -55,8 +55,10 @@ public:
 
     // The click: OnClick, then the dialog (modal). True when the user applied criteria.
     bool Execute();
-    // The click without a screen: OnClick, then apply() with the criteria already set.
+    // The click without a screen: OnClick, then apply() with the criteria already set, or with
+    // `criteria` (several may name one field; they become the control's once applied).
     void executeScripted();
+    void executeScripted(const QList<QbeCriterion>& criteria);
 
 signals:
     void applied();

@@ -19,14 +19,17 @@ struct OperatorName {
     const char* english; // as a command line may write it
 };
 
-const std::array<OperatorName, 8> kOperators = {{
+const std::array<OperatorName, 11> kOperators = {{
     {QbeOperator::Equals, "=", "equals"},
     {QbeOperator::Differs, "<>", "differs"},
     {QbeOperator::Greater, ">", "greater"},
     {QbeOperator::Less, "<", "less"},
+    {QbeOperator::GreaterOrEqual, ">=", "greaterorequal"},
+    {QbeOperator::LessOrEqual, "<=", "lessorequal"},
     {QbeOperator::Between, "entre", "between"},
     {QbeOperator::BeginsWith, "comienza con", "begins"},
     {QbeOperator::Contains, "contiene", "contains"},
+    {QbeOperator::Like, "como", "like"},
     {QbeOperator::IsEmpty, "vacío", "empty"},
 }};
 
@@ -91,6 +94,13 @@ QString escapeLike(const QString& value) {
             out += u'!';
         out += c;
     }
+    return out;
+}
+
+// A user's own pattern keeps % and _ as wildcards; only the escape character is literal.
+QString escapeLikeEscape(const QString& value) {
+    QString out = value;
+    out.replace(QLatin1Char('!'), QStringLiteral("!!"));
     return out;
 }
 
@@ -195,6 +205,12 @@ QbeCondition buildQbeCondition(const QList<QbeField>& fields, const QList<QbeCri
         case QbeOperator::Less:
             terms.append(expr + QStringLiteral(" < ") + bind(convert(*field, c.value, upperCase)));
             break;
+        case QbeOperator::GreaterOrEqual:
+            terms.append(expr + QStringLiteral(" >= ") + bind(convert(*field, c.value, upperCase)));
+            break;
+        case QbeOperator::LessOrEqual:
+            terms.append(expr + QStringLiteral(" <= ") + bind(convert(*field, c.value, upperCase)));
+            break;
         case QbeOperator::Between: {
             const QString low = bind(convert(*field, c.value, upperCase));
             const QString high = bind(convert(*field, c.value2, upperCase));
@@ -202,15 +218,24 @@ QbeCondition buildQbeCondition(const QList<QbeField>& fields, const QList<QbeCri
             break;
         }
         case QbeOperator::BeginsWith:
-        case QbeOperator::Contains: {
+        case QbeOperator::Contains:
+        case QbeOperator::Like: {
             if (!text)
                 throw ConversionError(
                     QStringLiteral("El operador \"%1\" solo se aplica a campos de texto: campo %2.")
                         .arg(qbeOperatorText(c.op), field->displayLabel));
-            const QString value = escapeLike(upperCase ? ansiUpperCase(c.value) : c.value);
-            const QString pattern = c.op == QbeOperator::BeginsWith
-                                        ? value + QLatin1Char('%')
-                                        : QLatin1Char('%') + value + QLatin1Char('%');
+            const QString typed = upperCase ? ansiUpperCase(c.value) : c.value;
+            QString pattern;
+            if (c.op == QbeOperator::Like) {
+                // The user's own pattern: % and _ stay wildcards; the explicit escape keeps a
+                // backslash literal on every database.
+                pattern = escapeLikeEscape(typed);
+            } else {
+                const QString value = escapeLike(typed);
+                pattern = c.op == QbeOperator::BeginsWith
+                              ? value + QLatin1Char('%')
+                              : QLatin1Char('%') + value + QLatin1Char('%');
+            }
             terms.append(expr + QStringLiteral(" LIKE ") + bind(Variant(pattern)) +
                          QStringLiteral(" ESCAPE '!'"));
             break;

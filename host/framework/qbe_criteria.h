@@ -12,11 +12,23 @@
 
 namespace varnel {
 
-enum class QbeOperator { Equals, Differs, Greater, Less, Between, BeginsWith, Contains, IsEmpty };
+enum class QbeOperator {
+    Equals,
+    Differs,
+    Greater,
+    Less,
+    GreaterOrEqual,
+    LessOrEqual,
+    Between,
+    BeginsWith,
+    Contains,
+    Like, // the user's own pattern: % any text, _ one character
+    IsEmpty
+};
 
-// The operator's name as the dialog shows it, and back ("=", "<>", ">", "<", "entre",
-// "comienza con", "contiene", "vacío"; the English words equals, differs, greater, less,
-// between, begins, contains, empty are read as well). Case-insensitive.
+// The operator's name as the dialog shows it, and back ("=", "<>", ">", "<", ">=", "<=", "entre",
+// "comienza con", "contiene", "como", "vacío"; the English words equals, differs, greater, less,
+// between, begins, contains, like, empty are read as well). Case-insensitive.
 VARNEL_FRAMEWORK_EXPORT QString qbeOperatorText(QbeOperator op);
 VARNEL_FRAMEWORK_EXPORT std::optional<QbeOperator> qbeOperatorFromText(const QString& text);
 VARNEL_FRAMEWORK_EXPORT QList<QbeOperator> qbeOperators();

@@ -40,9 +40,14 @@ TEST_P(ProcessForm, DefaultsAfterCreation) {
 
 TEST_P(ProcessForm, ControlsTheirPlacesAndTabOrder) {
     EXPECT_EQ(form->Panel1->geometry(), QRect(29, 16, 573, 57));
-    EXPECT_EQ(form->EdtFecProc->mapTo(form->scrollBoxContent(), QPoint()), QPoint(85, 18));
-    EXPECT_EQ(form->CBxNroSema->mapTo(form->scrollBoxContent(), QPoint()), QPoint(314, 18));
-    EXPECT_EQ(form->ChkPagStra->mapTo(form->scrollBoxContent(), QPoint()), QPoint(387, 28));
+    // The panel's controls stand in its own coordinates and wholly inside it.
+    EXPECT_EQ(form->EdtFecProc->geometry(), QRect(85, 18, 80, 22));
+    EXPECT_EQ(form->CBxNroSema->geometry(), QRect(314, 18, 47, 22));
+    EXPECT_EQ(form->ChkValSema->geometry(), QRect(387, 11, 174, 17));
+    EXPECT_EQ(form->ChkPagStra->geometry(), QRect(387, 28, 166, 17));
+    for (QWidget* child : form->Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(form->Panel1->rect().contains(child->geometry()))
+            << child->objectName().toStdString();
     EXPECT_EQ(form->DBGNmDhodo->geometry(), QRect(29, 100, 573, 135));
     EXPECT_EQ(form->BitBtnErrores->geometry(), QRect(231, 9, 75, 25));
     EXPECT_EQ(form->BitBtnErrores->text(), QStringLiteral("&Errores"));

@@ -1,5 +1,6 @@
 #include "host/app/command_line.h"
 #include "resources/schema_installer.h"
+#include "tests/host/app/varnel_process.h"
 #include "tests/support/db_context.h"
 
 #include <QDir>
@@ -19,43 +20,9 @@ namespace {
 
 using test::Backend;
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the built varnel with stdin a pipe (never a terminal) and no password in the
-// environment unless `password` is given.
-void startVarnel(QProcess& process, const QStringList& arguments,
-                 const QString& workingDirectory = {}, const QString& password = {}) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("VARNEL_DB_PASSWORD"));
-    if (!password.isEmpty())
-        environment.insert(QStringLiteral("VARNEL_DB_PASSWORD"), password);
-    process.setProcessEnvironment(environment);
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(VARNEL_BINARY), arguments);
-    process.closeWriteChannel();
-}
-
-Outcome varnel(const QStringList& arguments, const QString& workingDirectory = {},
-               const QString& password = {}) {
-    QProcess process;
-    startVarnel(process, arguments, workingDirectory, password);
-    Outcome run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "varnel did not finish: " << arguments.join(u' ').toStdString();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
+using test::Outcome;
+using test::startVarnel;
+using test::varnel;
 
 QByteArray contents(const QString& path) {
     QFile file(path);
@@ -258,9 +225,12 @@ TEST(VarnelCommandLine, ConcurrentInitsOnOneNewFileLeaveItCompleteAndCreatedOnce
             }
         }
         EXPECT_EQ(created, 1);
-        // Nothing of the losers' work is left beside it.
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("nomina.db")});
+        // Nothing of the losers' work is left beside it. SQLite's own journal files may stay
+        // when a loser's read-only check was the last to close the database.
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("nomina.db-wal"));
+        left.removeAll(QStringLiteral("nomina.db-shm"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("nomina.db")});
         const QString name = QStringLiteral("race-check");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

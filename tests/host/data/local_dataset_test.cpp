@@ -387,3 +387,60 @@ TEST(LocalDataset, XmlPacketRoundTripOfEveryKind) {
     for (int i = 0; i < in.fieldCount(); ++i)
         EXPECT_TRUE(in.field(i).isNull()) << in.field(i).fieldName().toStdString();
 }
+
+namespace {
+
+// A long-text column whose value goes through a packet and back.
+struct TextTrip {
+    LocalDataset out, in;
+    TextTrip() {
+        out.addField(QStringLiteral("TEX_EROR"), FieldType::Memo);
+        in.addField(QStringLiteral("TEX_EROR"), FieldType::Memo);
+        out.createDataSet();
+    }
+    QString save(const QString& text) {
+        out.emptyDataSet();
+        out.append();
+        out.fieldByName(QStringLiteral("TEX_EROR")).setAsString(text);
+        out.post();
+        return out.saveToXml();
+    }
+};
+
+} // namespace
+
+// Regression (fuzzing): a carriage return came back from a saved packet as a line feed.
+TEST(LocalDataset, XmlPacketKeepsCarriageReturns) {
+    const QString texts[] = {QStringLiteral("línea 1\r\nlínea 2"), QStringLiteral("a\rb"),
+                             QStringLiteral("\r"), QStringLiteral("a\n\r\n\tb\r")};
+    TextTrip trip;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        trip.in.loadFromXml(trip.save(text));
+        ASSERT_EQ(trip.in.recordCount(), 1);
+        EXPECT_EQ(trip.in.fieldByName(QStringLiteral("TEX_EROR")).asString(), text);
+    }
+}
+
+// Regression (fuzzing): characters XML cannot hold were dropped from a saved packet silently.
+TEST(LocalDataset, XmlPacketRefusesToSaveWhatXmlCannotHold) {
+    const QString texts[] = {QStringLiteral("a\x01"
+                                            "b"),
+                             QString(QChar(0)), QStringLiteral("fin") + QChar(0xFFFE),
+                             QStringLiteral("\x1b[0m")};
+    TextTrip trip;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(QString::fromLatin1(text.toUtf8().toHex()).toStdString());
+        try {
+            trip.save(text);
+            ADD_FAILURE() << "the packet was written without the character";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Io);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("TEX_EROR"))) << e.what();
+        }
+    }
+    // Characters beyond the basic plane are held.
+    const QString emoji = QString::fromUtf8("nota \xF0\x9F\x93\x9D");
+    trip.in.loadFromXml(trip.save(emoji));
+    EXPECT_EQ(trip.in.fieldByName(QStringLiteral("TEX_EROR")).asString(), emoji);
+}

@@ -78,6 +78,17 @@ TEST(QbeCriteria, ConditionTextAndBoundValues) {
          false,
          "COD_CARG LIKE :QBE1 ESCAPE '!'",
          {Variant("%5!%!_!!%")}},
+        {"at least and at most",
+         {{"COD_EMPL", QbeOperator::GreaterOrEqual, "1000", ""},
+          {"COD_CCOS", QbeOperator::LessOrEqual, "7", ""}},
+         true,
+         "COD_EMPL >= :QBE1 AND COD_CCOS <= :QBE2",
+         {Variant(1000.0), Variant(int64_t(7))}},
+        {"like keeps the user's wildcards, only the escape character is literal",
+         {{"COD_CARG", QbeOperator::Like, "d_c%!\\", ""}},
+         true,
+         "UPPER(COD_CARG) LIKE :QBE1 ESCAPE '!'",
+         {Variant("D_C%!!\\")}},
         {"begins with",
          {{"NRO_CONT", QbeOperator::BeginsWith, "ab", ""}},
          true,
@@ -125,6 +136,7 @@ TEST(QbeCriteria, RefusedValuesNameTheField) {
          {"COD_CCOS", QbeOperator::Between, "1", ""},
          "Centro de Costo"},
         {"like on a number", {"COD_EMPL", QbeOperator::Contains, "12", ""}, "Identificación"},
+        {"own pattern on a number", {"COD_EMPL", QbeOperator::Like, "1%", ""}, "Identificación"},
         // Regression: a NUL cut SQLite's LIKE pattern there, matching on the part before it.
         {"NUL in a text value",
          {"COD_CARG", QbeOperator::BeginsWith, QStringLiteral("do") + QChar(0) + "zz", ""},
@@ -163,7 +175,8 @@ TEST(QbeCriteria, OperatorNamesReadBack) {
         EXPECT_EQ(varnel::qbeOperatorFromText(varnel::qbeOperatorText(op)), op);
     }
     EXPECT_EQ(varnel::qbeOperatorFromText(QStringLiteral(" Between ")), QbeOperator::Between);
-    EXPECT_FALSE(varnel::qbeOperatorFromText(QStringLiteral("like")).has_value());
+    EXPECT_EQ(varnel::qbeOperatorFromText(QStringLiteral("LIKE")), QbeOperator::Like);
+    EXPECT_FALSE(varnel::qbeOperatorFromText(QStringLiteral("ilike")).has_value());
 }
 
 // The condition as the database runs it, on both backends and with the connections' own

@@ -1,0 +1,335 @@
+// The month's run against the set-based reference for schools of growing size, on SQLite and
+// PostgreSQL: load, copy, run, reference, compare, one line of the table per size and database.
+
+#include "bench/reference_run.h"
+#include "bench/run_driver.h"
+
+#include "host/data/connection_settings.h"
+#include "host/data/sql_connection.h"
+#include "host/data/sql_dialect.h"
+#include "host/runtime/date_time.h"
+#include "host/runtime/exception.h"
+#include "resources/demo/load_school.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUrl>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+using namespace varnel;
+using namespace varnel::bench;
+
+namespace {
+
+constexpr int kYear = 2025;
+constexpr int kCompany = kDemoCompany;
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+[[noreturn]] void fail(const QString& message) {
+    QTextStream(stderr) << "varnel_bench: " << message << "\n";
+    std::exit(1);
+}
+
+struct Child {
+    double seconds = 0;
+    long peakKb = 0;
+    int exitCode = -1;
+    QByteArray output;
+};
+
+// Runs a program to its end, timing it and reading its peak resident set from wait4.
+Child runChild(const QString& program, const QStringList& arguments) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        fail(QStringLiteral("pipe failed"));
+    std::vector<QByteArray> args{program.toLocal8Bit()};
+    for (const QString& a : arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    Child child;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        child.output.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    child.seconds = timer.nsecsElapsed() / 1e9;
+    child.peakKb = usage.ru_maxrss;
+    child.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return child;
+}
+
+struct Backend {
+    QString name;     // "SQLite", "PostgreSQL"
+    QString driver;   // SQLITE, PG
+    QString pgServer; // host:port of the cluster, PG only
+    QString pgUser;
+    bool inFile() const { return SqlDialect::forDriver(driver).storesInFile(); }
+};
+
+QString urlOf(const Backend& b, const QString& database) {
+    return b.inFile() ? QStringLiteral("sqlite:") + database
+                      : QStringLiteral("postgresql://%1@%2/%3").arg(b.pgUser, b.pgServer, database);
+}
+
+ConnectionSettings settingsOf(const Backend& b, const QString& database) {
+    ConnectionSettings s;
+    s.driver = b.driver;
+    s.database = database;
+    if (!b.inFile()) {
+        s.server = b.pgServer;
+        s.user = b.pgUser;
+    }
+    return s;
+}
+
+// A statement on the cluster's maintenance database, quietly.
+void admin(const Backend& b, const QString& sql) {
+    {
+        QSqlDatabase db = openSqlConnection(settingsOf(b, QStringLiteral("postgres")),
+                                            QStringLiteral("bench-admin"));
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SET client_min_messages = warning")) || !q.exec(sql))
+            fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
+    }
+    closeSqlConnection(QStringLiteral("bench-admin"));
+}
+
+// A fresh database of that name, empty (PostgreSQL) or absent (SQLite).
+void dropDatabase(const Backend& b, const QString& name) {
+    if (b.inFile()) {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(name + QLatin1String(suffix));
+        return;
+    }
+    // Names come from the bench itself: letters, digits and '_'.
+    admin(b, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+}
+
+void createDatabase(const Backend& b, const QString& name, const QString& from = QString()) {
+    dropDatabase(b, name);
+    if (b.inFile()) {
+        if (!from.isEmpty() && !QFile::copy(from, name))
+            fail(QStringLiteral("cannot copy %1 to %2").arg(from, name));
+        return;
+    }
+    admin(b, from.isEmpty() ? QStringLiteral("CREATE DATABASE %1").arg(name)
+                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, from));
+}
+
+struct Row {
+    int teachers = 0;
+    QString backend;
+    double load = 0;
+    double run = 0;
+    double reference = 0;
+    double statementsPerTeacher = 0;
+    int written = 0; // novelties the reference wrote
+    long peakKb = 0;
+    bool equal = false;
+};
+
+Row measure(const QString& self, const QString& varnel, const Backend& b, int teachers, int history,
+            const QString& dir, bool verbose) {
+    Row row;
+    row.teachers = teachers;
+    row.backend = b.name;
+    const QString base = b.inFile() ? dir + QStringLiteral("/school_%1.db").arg(teachers)
+                                    : QStringLiteral("bench_school_%1").arg(teachers);
+    const QString runDb =
+        b.inFile() ? base + QStringLiteral(".run") : base + QStringLiteral("_run");
+    const QString refDb =
+        b.inFile() ? base + QStringLiteral(".ref") : base + QStringLiteral("_ref");
+    createDatabase(b, base);
+    const Child load = runChild(
+        varnel, {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+                 urlOf(b, base), QStringLiteral("--demo"), QStringLiteral("--year"),
+                 QString::number(kYear), QStringLiteral("--teachers"), QString::number(teachers),
+                 QStringLiteral("--history"), QString::number(history)});
+    if (load.exitCode != 0)
+        fail(QStringLiteral("varnel db init failed for %1 teachers on %2")
+                 .arg(teachers)
+                 .arg(b.name));
+    row.load = load.seconds;
+    createDatabase(b, runDb, base);
+    createDatabase(b, refDb, base);
+
+    const QString date = QString::number(fromQDate(schoolProcessDate(kYear)), 'f', 0);
+    const ConnectionSettings login = settingsOf(b, runDb);
+    QStringList runArgs = {
+        QStringLiteral("--run"), login.driver, login.database, login.server, login.user, date};
+    if (verbose)
+        runArgs << QStringLiteral("--verbose");
+    const Child run = runChild(self, runArgs);
+    if (run.exitCode != 0)
+        fail(QStringLiteral("the run failed (%1):\n%2")
+                 .arg(run.exitCode)
+                 .arg(QString::fromLocal8Bit(run.output)));
+    row.run = run.seconds;
+    row.peakKb = run.peakKb;
+    for (const QByteArray& line : run.output.split('\n')) {
+        if (line.startsWith("statements "))
+            row.statementsPerTeacher = line.mid(11).toDouble();
+        else if (verbose && !line.isEmpty())
+            out() << line << "\n";
+    }
+
+    const SqlDialect& dialect = SqlDialect::forDriver(b.driver);
+    const TDateTime P = fromQDate(schoolProcessDate(kYear));
+    {
+        QSqlDatabase db = openSqlConnection(settingsOf(b, refDb), QStringLiteral("bench-ref"));
+        QElapsedTimer timer;
+        timer.start();
+        db.transaction();
+        row.written = runReference(db, dialect, kCompany, P, QStringLiteral("BENCH"));
+        db.commit();
+        row.reference = timer.nsecsElapsed() / 1e9;
+    }
+    {
+        QSqlDatabase runConn = openSqlConnection(settingsOf(b, runDb), QStringLiteral("bench-run"));
+        QSqlDatabase refConn = QSqlDatabase::database(QStringLiteral("bench-ref"));
+        const TDateTime M = fromQDate(QDate(kYear, 11, 1));
+        const NoveltyRows byRun = readNovelties(runConn, dialect, kCompany, M);
+        const NoveltyRows byRef = readNovelties(refConn, dialect, kCompany, M);
+        row.equal = byRun.rows == byRef.rows && byRun.sequences == byRef.sequences &&
+                    byRun.total == byRef.total;
+        if (!row.equal) {
+            QTextStream err(stderr);
+            err << "Run and reference differ (" << teachers << " teachers, " << b.name << "; rows "
+                << byRun.total << " and " << byRef.total << "):\n";
+            for (const QString& d : differences(byRef.rows, byRun.rows))
+                err << "  " << d << "\n";
+            for (const QString& d : differences(byRef.sequences, byRun.sequences))
+                err << "  sequence " << d << "\n";
+        }
+    }
+    closeSqlConnection(QStringLiteral("bench-run"));
+    closeSqlConnection(QStringLiteral("bench-ref"));
+    for (const QString& name : {base, runDb, refDb})
+        dropDatabase(b, name);
+    return row;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The run, in a process of its own so that its time and memory are its own.
+    if (argc >= 7 && QByteArray(argv[1]) == "--run")
+        return runMonth(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Times the month's run (week validation and subsidy on, every teacher of the demo\n"
+        "school) against one set-based statement on an identical copy of the database, for\n"
+        "schools of each size, and checks that both wrote the same novelties."));
+    const QCommandLineOption sizes(
+        QStringLiteral("teachers"),
+        QStringLiteral("Comma-separated school sizes (1000,3000,10000)."), QStringLiteral("list"),
+        QStringLiteral("1000,3000,10000"));
+    const QCommandLineOption history(QStringLiteral("history"),
+                                     QStringLiteral("Months of earlier novelties (12)."),
+                                     QStringLiteral("months"), QStringLiteral("12"));
+    const QCommandLineOption pg(
+        QStringLiteral("pg"),
+        QStringLiteral("PostgreSQL cluster as postgresql://user@host:port "
+                       "(default: VARNEL_TEST_PG); without it SQLite only."),
+        QStringLiteral("url"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Print the run's own lines (teachers, "
+                                                    "messages) as well."));
+    const QCommandLineOption varnelPath(QStringLiteral("varnel"),
+                                        QStringLiteral("The varnel program (beside this one)."),
+                                        QStringLiteral("path"));
+    parser.addOptions({sizes, history, pg, verbose, varnelPath});
+    parser.addHelpOption();
+    parser.process(app);
+
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString varnel = parser.isSet(varnelPath)
+                               ? parser.value(varnelPath)
+                               : QCoreApplication::applicationDirPath() + QStringLiteral("/varnel");
+    QList<Backend> backends = {{QStringLiteral("SQLite"), QStringLiteral("SQLITE"), {}, {}}};
+    const QString pgUrl =
+        parser.isSet(pg) ? parser.value(pg) : qEnvironmentVariable("VARNEL_TEST_PG");
+    if (!pgUrl.isEmpty()) {
+        const QUrl url(pgUrl);
+        backends.append({QStringLiteral("PostgreSQL"), QStringLiteral("PG"),
+                         QStringLiteral("%1:%2").arg(url.host()).arg(url.port(5432)),
+                         url.userName()});
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail(QStringLiteral("no temporary folder"));
+
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+                 .arg(QStringLiteral("N"), 6)
+                 .arg(QStringLiteral("database"), -10)
+                 .arg(QStringLiteral("load s"), 7)
+                 .arg(QStringLiteral("run s"), 8)
+                 .arg(QStringLiteral("ref s"), 7)
+                 .arg(QStringLiteral("ratio"), 6)
+                 .arg(QStringLiteral("stmt/teacher"), 12)
+                 .arg(QStringLiteral("peak MB"), 8)
+                 .arg(QStringLiteral("s/1000 t"), 8)
+                 .arg(QStringLiteral("novelties"), 9);
+    out().flush();
+    bool allEqual = true;
+    try {
+        for (const QString& size : parser.value(sizes).split(u',')) {
+            for (const Backend& b : backends) {
+                const Row r = measure(self, varnel, b, size.toInt(), parser.value(history).toInt(),
+                                      dir.path(), parser.isSet(verbose));
+                allEqual = allEqual && r.equal;
+                out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10%11\n")
+                             .arg(r.teachers, 6)
+                             .arg(r.backend, -10)
+                             .arg(r.load, 7, 'f', 1)
+                             .arg(r.run, 8, 'f', 2)
+                             .arg(r.reference, 7, 'f', 2)
+                             .arg(r.run / r.reference, 6, 'f', 1)
+                             .arg(r.statementsPerTeacher, 12, 'f', 1)
+                             .arg(r.peakKb / 1024.0, 8, 'f', 1)
+                             .arg(r.run / r.teachers * 1000, 8, 'f', 3)
+                             .arg(r.written, 9)
+                             .arg(r.equal ? QString() : QStringLiteral("  ROWS DIFFER"));
+                out().flush();
+            }
+        }
+    } catch (const Exception& e) {
+        fail(e.message());
+    }
+    return allEqual ? 0 : 1;
+}

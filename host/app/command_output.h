@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <exception>
+#include <optional>
+
+namespace varnel {
+
+// What the commands write to the terminal: one stream each for standard output and error.
+QTextStream& standardOutput();
+QTextStream& standardError();
+
+// "varnel <command>: message" on standard error, and the hint where the options are.
+// Returns kExitUsage.
+int reportUsageError(const char* command, const QString& message);
+// "varnel <command>: message" on standard error. Returns kExitFailure.
+int reportFailure(const char* command, const QString& message);
+
+// Parses a command's line: answers --help, refuses what the parser refuses and more than
+// `positionals` positional arguments (-1: any number). Returns the exit code when the command
+// is done with that, nullopt when it goes on.
+std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& arguments,
+                                const QCommandLineOption& help, const char* command,
+                                int positionals);
+
+// The message of an error of ours (its Spanish text) or of any other exception.
+QString exceptionText(const std::exception& error);
+
+} // namespace varnel

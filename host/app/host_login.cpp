@@ -1,0 +1,121 @@
+#include "host_login.h"
+
+#include "database_url.h"
+#include "host_settings.h"
+
+#include "host/core/ugnproce.h"
+#include "host/runtime/date_text.h"
+#include "host/runtime/date_time.h"
+
+#include <QCoreApplication>
+
+namespace varnel {
+
+namespace {
+
+QString orSetting(bool fromSettings, const char* text, const char* setting) {
+    QString help = QLatin1String(text);
+    if (fromSettings)
+        help += QStringLiteral(" (setting %1)").arg(QLatin1String(setting));
+    return help + u'.';
+}
+
+} // namespace
+
+LoginOptions::LoginOptions(bool fromSettings)
+    : database({QStringLiteral("d"), QStringLiteral("database")},
+               orSetting(fromSettings,
+                         "The database: sqlite:PATH or postgresql://[user@]host[:port]/name",
+                         "login/database"),
+               QStringLiteral("url"))
+    , company(QStringLiteral("company"),
+              orSetting(fromSettings,
+                        "The company code, as GN_EMPRE holds it; picked as the "
+                        "window's company selector picks it",
+                        "login/company"),
+              QStringLiteral("code"))
+    , user(QStringLiteral("user"),
+           orSetting(fromSettings, "The suite's user code the process runs and logs under",
+                     "login/user"),
+           QStringLiteral("user"))
+    , module(QStringLiteral("module"),
+             QStringLiteral("The process module to load (setting module/path; default "
+                            "../lib/VAvAzeva.odvl beside the program)."),
+             QStringLiteral("path")) {}
+
+void LoginOptions::addTo(QCommandLineParser& parser) const {
+    parser.addOption(database);
+    parser.addOption(company);
+    parser.addOption(user);
+    parser.addOption(module);
+}
+
+std::optional<HostLogin> loginFromOptions(const QCommandLineParser& parser,
+                                          const LoginOptions& options, bool useSettings,
+                                          QString* error) {
+    const HostSettings settings = useSettings ? readHostSettings() : HostSettings();
+    const auto value = [&](const QCommandLineOption& option, const QString& setting) {
+        return parser.isSet(option) ? parser.value(option).trimmed() : setting;
+    };
+    const auto required = [useSettings](const char* option, const char* setting) {
+        QString text = QStringLiteral("--%1 is required").arg(QLatin1String(option));
+        if (useSettings)
+            text += QStringLiteral(" (or the setting %1)").arg(QLatin1String(setting));
+        return text;
+    };
+    const auto fail = [error](const QString& why) {
+        *error = why;
+        return std::nullopt;
+    };
+
+    const QString databaseUrl = value(options.database, settings.database);
+    if (databaseUrl.isEmpty())
+        return fail(required("database", "login/database"));
+    QString why;
+    std::optional<ConnectionSettings> connection = parseDatabaseUrl(databaseUrl, &why);
+    if (!connection)
+        return fail(QStringLiteral("--database: %1").arg(why));
+
+    const QString company = value(options.company, settings.company);
+    if (company.isEmpty())
+        return fail(required("company", "login/company"));
+    bool ok = false;
+    const int code = company.toInt(&ok);
+    if (!ok || code < -32768 || code > 32767)
+        return fail(QStringLiteral("--company takes a company code, a whole number from -32768 "
+                                   "to 32767, not '%1'")
+                        .arg(company));
+
+    const QString user = value(options.user, settings.user);
+    if (user.isEmpty())
+        return fail(required("user", "login/user"));
+    return HostLogin{*connection, qint16(code), user};
+}
+
+QString modulePathFromOptions(const QCommandLineParser& parser, const LoginOptions& options) {
+    if (parser.isSet(options.module))
+        return parser.value(options.module);
+    const QString setting = readHostSettings().modulePath;
+    return setting.isEmpty() ? ProcessModule::defaultPath() : setting;
+}
+
+void setLoginGlobals(const HostLogin& login) {
+    Ugnproce::gStCodiUsua = login.user;
+    Ugnproce::gStDriver = login.connection.driver;
+    // One login per process: the process id keeps concurrent runs' log rows apart.
+    Ugnproce::gInSessionID = qint32(QCoreApplication::applicationPid() & 0x7fffffff);
+}
+
+ModuleLogin moduleLogin(const HostLogin& login, bool withCompany) {
+    ModuleLogin m;
+    m.protocol = login.connection.driver;
+    m.alias = login.connection.database;
+    m.server = login.connection.server;
+    m.user = login.connection.user;
+    m.password = login.connection.password;
+    m.company = withCompany ? QString::number(login.company) : QString();
+    m.versionAndDate = QCoreApplication::applicationVersion() + u';' + dateToStr(today());
+    return m;
+}
+
+} // namespace varnel

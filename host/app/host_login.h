@@ -1,0 +1,50 @@
+#pragma once
+
+#include "process_module.h"
+
+#include "host/data/connection_settings.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+
+#include <optional>
+
+namespace varnel {
+
+// The login of `varnel gui` and `varnel run`: the database, the company and the suite's user.
+struct HostLogin {
+    ConnectionSettings connection;
+    qint16 company = 0;
+    QString user;
+};
+
+// The options both commands take for it, and the module's path.
+struct LoginOptions {
+    QCommandLineOption database;
+    QCommandLineOption company;
+    QCommandLineOption user;
+    QCommandLineOption module;
+
+    // `fromSettings`: the help names the setting that stands in for an option not given.
+    explicit LoginOptions(bool fromSettings);
+    void addTo(QCommandLineParser& parser) const;
+};
+
+// The login from the options; with `useSettings`, an option not given is taken from the user's
+// settings (host_settings.h). On failure *error says in one line what is wrong, naming the
+// option.
+std::optional<HostLogin> loginFromOptions(const QCommandLineParser& parser,
+                                          const LoginOptions& options, bool useSettings,
+                                          QString* error);
+// --module, else the setting module/path, else ProcessModule::defaultPath().
+QString modulePathFromOptions(const QCommandLineParser& parser, const LoginOptions& options);
+
+// Writes the globals a module reads besides its load parameters: user code, driver and a login
+// id of this process for the error log.
+void setLoginGlobals(const HostLogin& login);
+
+// What the module's load is given. The company is left blank when `withCompany` is false.
+ModuleLogin moduleLogin(const HostLogin& login, bool withCompany);
+
+} // namespace varnel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "tests/host/app/varnel_process.h"
+#include "tests/support/db_context.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace varnel::test {
+
+// The demo school of one fixed year on a test's database, and how varnel reaches it.
+constexpr int kDemoYear = 2026;
+
+// The database as a varnel URL.
+inline QString databaseUrl(const DbContext& ctx) {
+    const ConnectionSettings& s = ctx.settings();
+    if (ctx.backend() == Backend::Sqlite)
+        return QStringLiteral("sqlite:") + s.database;
+    const QString user = s.user.isEmpty() ? QString() : s.user + u'@';
+    return QStringLiteral("postgresql://%1%2/%3").arg(user, s.server, s.database);
+}
+
+// Runs varnel on that database, with the Colombian date format and the database's password.
+inline Outcome varnelOn(const DbContext& ctx, const QStringList& arguments,
+                        QMap<QString, QString> environment = {}) {
+    environment.insert(QStringLiteral("VARNEL_LOCALE"), QStringLiteral("es_CO"));
+    return varnel(arguments, {}, ctx.settings().password, environment);
+}
+
+// Whether this build has the process module that `varnel run` and `varnel gui` load.
+inline bool moduleBuilt() {
+#ifdef VARNEL_MODULE_BUILT
+    return true;
+#else
+    return false;
+#endif
+}
+
+// Writes the demo school; the test fails when it cannot.
+inline void createDemo(const DbContext& ctx) {
+    const Outcome init =
+        varnelOn(ctx, {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+                       databaseUrl(ctx), QStringLiteral("--demo"), QStringLiteral("--year"),
+                       QString::number(kDemoYear)});
+    ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+}
+
+// A test of the built host over the demo school, on every backend; skipped where the build has
+// no module to load. A fixture overriding SetUp calls DemoDbTest::SetUp() first and returns
+// when IsSkipped() || HasFatalFailure().
+class DemoDbTest : public DbTest {
+protected:
+    void SetUp() override {
+        if (!moduleBuilt())
+            GTEST_SKIP() << "this build has no process module (VAvAzeva.odvl) to load";
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_dir.isValid());
+        createDemo(ctx());
+    }
+    // A file name in the test's own folder.
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace varnel::test

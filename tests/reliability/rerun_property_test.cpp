@@ -1,0 +1,109 @@
+// Generated schools run in-process, each twice with one set of options and then with another:
+// a rerun leaves what the first run left, a run leaves alone every row it did not write, and
+// changing the options gives what a single run with the new options gives.
+
+#include "tests/reliability/run_harness.h"
+#include "tests/reliability/school_gen.h"
+
+#include <rapidcheck/detail/Configuration.h>
+#include <rapidcheck/detail/Results.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+namespace varnel::test {
+namespace {
+
+// Schools per backend; RC_PARAMS="max_success=N" asks for another number in a longer local run.
+int schoolCount(Backend backend) {
+    if (std::getenv("RC_PARAMS"))
+        return rc::detail::configuration().testParams.maxSuccess;
+    return backend == Backend::Sqlite ? 1000 : 200;
+}
+
+void expectEnded(const RunOutcome& out, const char* which) {
+    if (out.end != RunOutcome::End::Success && out.end != RunOutcome::End::WithErrors)
+        RC_FAIL(std::string(which) +
+                " did not end with its final message: " + out.messages.join(u'\n').toStdString());
+}
+
+void expectNoDifference(const QString& what, const QStringList& expected,
+                        const QStringList& actual) {
+    if (expected != actual)
+        RC_FAIL((what + listDifference(expected, actual)).toStdString());
+}
+
+class RerunProperty : public SchoolDbTest {
+protected:
+    void checkSchool(const School& school) {
+        const QDate P = school.processDate();
+        const RunOptions& second = school.second;
+
+        installSchool(ctx(), school);
+        const std::vector<NoveltyRow> start = readNovelties(ctx());
+        std::vector<NoveltyRow> once;
+        std::vector<NoveltyRow> twice;
+        RunOutcome first;
+        RunOutcome rerun;
+        {
+            InProcessRun window(ctx());
+            first = window.run(P, second);
+            once = readNovelties(ctx());
+            rerun = window.run(P, second);
+            twice = readNovelties(ctx());
+        }
+        expectEnded(first, "the run");
+        expectEnded(rerun, "the rerun");
+        const QStringList touched = untouchableRowsChanged(school, second, start, once);
+        if (!touched.isEmpty())
+            RC_FAIL(("the run changed or removed rows it did not write:\n  " +
+                     touched.join(QStringLiteral("\n  ")))
+                        .toStdString());
+        expectNoDifference(QStringLiteral("a rerun for the same date changed the novelties:"),
+                           noveltyTexts(once), noveltyTexts(twice));
+        expectNoDifference(QStringLiteral("a rerun logged other errors:"), first.log, rerun.log);
+
+        installSchool(ctx(), school);
+        const std::vector<NoveltyRow> again = readNovelties(ctx());
+        std::vector<NoveltyRow> changedOptions;
+        {
+            InProcessRun window(ctx());
+            const RunOutcome before = window.run(P, school.first);
+            expectEnded(before, "the run with the first options");
+            const QStringList touchedFirst =
+                untouchableRowsChanged(school, school.first, again, readNovelties(ctx()));
+            if (!touchedFirst.isEmpty())
+                RC_FAIL(("the run with the first options changed rows it did not write:\n  " +
+                         touchedFirst.join(QStringLiteral("\n  ")))
+                            .toStdString());
+            expectEnded(window.run(P, second), "the run with the second options");
+            changedOptions = readNovelties(ctx());
+        }
+        expectNoDifference(
+            QStringLiteral("a run after one with other options differs from a single run:"),
+            noveltyTexts(once, true), noveltyTexts(changedOptions, true));
+    }
+};
+
+TEST_P(RerunProperty, GeneratedSchools) {
+    rc::detail::TestParams params = rc::detail::configuration().testParams;
+    params.maxSuccess = schoolCount(backend());
+    rc::detail::TestMetadata metadata;
+    metadata.id = metadata.description = "reruns " + backendName(backend()).toStdString();
+    const auto started = std::chrono::steady_clock::now();
+    const rc::detail::TestResult result =
+        rc::detail::checkTestable([this] { checkSchool(*genSchool()); }, metadata, params);
+    std::ostringstream message;
+    rc::detail::printResultMessage(result, message);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
+    std::cout << backendName(backend()).toStdString() << ": " << message.str() << " ("
+              << seconds.count() << " s)" << std::endl;
+    EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << message.str();
+}
+
+VARNEL_INSTANTIATE_DB_TEST(RerunProperty);
+
+} // namespace
+} // namespace varnel::test

@@ -1,0 +1,90 @@
+#pragma once
+
+// The process window over a test database, driven in-process by its controls as `varnel run`
+// drives it, and the novelty table read back for comparison.
+
+#include "tests/reliability/school.h"
+
+#include "host/core/messages.h"
+#include "host/core/scripted_messages.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace varnel {
+class TDtmGnLibre;
+class TDtmNmDphdn;
+class TFrmNmDphdn;
+} // namespace varnel
+
+namespace varnel::test {
+
+// A database with the schema and the company rows of companies 1 and 2, for schools.
+class SchoolDbTest : public DbTest {
+protected:
+    void SetUp() override;
+};
+
+struct RunOutcome {
+    enum class End { Success, WithErrors, Error, None };
+    End end = End::None;
+    QStringList messages; // every message shown, in order
+    QStringList log;      // the error list's entries
+};
+
+// Login globals, both data modules and the form, as the module's load builds them; destroyed in
+// the unload's order.
+class InProcessRun {
+public:
+    explicit InProcessRun(const DbContext& ctx, int company = kSchoolCompany);
+    // The same over a database that this process did not make (a child of a test).
+    InProcessRun(const ConnectionSettings& settings, int company);
+    ~InProcessRun();
+    InProcessRun(const InProcessRun&) = delete;
+    InProcessRun& operator=(const InProcessRun&) = delete;
+
+    // Sets the controls, selects every teacher and clicks Accept.
+    RunOutcome run(const QDate& processDate, const RunOptions& options);
+
+private:
+    ScopedScriptedMessages m_messages;
+    std::unique_ptr<TDtmNmDphdn> m_module;
+    std::unique_ptr<TDtmGnLibre> m_library;
+    std::unique_ptr<TFrmNmDphdn> m_form;
+};
+
+// One NM_NOVED row, without the moment of writing; rmt_nove kept apart as its identity.
+struct NoveltyRow {
+    qint64 id = 0;
+    double employee = 0;
+    QString contract;
+    int conceptCode = 0;
+    QDate paid;
+    QDate real;
+    QString type;
+    QString observation;
+    QString state;
+    QString rest; // every other column, the quantity first
+    QString text(bool withQuantity = true) const;
+};
+
+std::vector<NoveltyRow> readNovelties(const DbContext& ctx);
+// The rows as sorted texts. With ignoreKeptQuantities the quantity of a subsidy row no longer
+// "D" is left out: a run without the subsidy keeps what an earlier run counted there.
+QStringList noveltyTexts(const std::vector<NoveltyRow>& rows, bool ignoreKeptQuantities = false);
+// What differs between two sorted lists, for a failure message.
+QString listDifference(const QStringList& expected, const QStringList& actual);
+
+// The rows of `before` that the run over `school` with `options` was free to remove or change:
+// its own pending subsidy rows up to the process date, its own hour rows at a teacher's payment
+// date, and the quantity of its subsidy row at the process date. Gives the texts of the others
+// that are missing or changed after the run.
+QStringList untouchableRowsChanged(const School& school, const RunOptions& options,
+                                   const std::vector<NoveltyRow>& before,
+                                   const std::vector<NoveltyRow>& after);
+
+} // namespace varnel::test
