@@ -118,9 +118,10 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
                            at(387, 11).x(), at(387, 11).y(), 174);
     ChkPagStra = makeCheck(Panel1, "ChkPagStra", QStringLiteral("Pago Subsidio de Transporte"),
                            at(387, 28).x(), at(387, 28).y(), 166);
-    ChkVistaPrevia =
-        makeCheck(Panel1, "ChkVistaPrevia", QStringLiteral("Solo vista previa (no grabar)"),
-                  at(387, 45).x(), at(387, 45).y(), 180);
+    // The panel holds no third line: the box stands under it, in the check boxes' column,
+    // between the panel and the grid.
+    ChkVistaPrevia = makeCheck(box, "ChkVistaPrevia",
+                               QStringLiteral("Solo vista previa (no grabar)"), 29 + 387, 78, 180);
 
     LblCantidadRegistros = makeLabel(box, "LblCantidadRegistros", QString(), 29, 82);
     LblCantidadRegistros->setMinimumWidth(300);

@@ -1,5 +1,6 @@
 #include "tests/process/process_fixture.h"
 
+#include "host/framework/db_grid.h"
 #include "host/report/report_presenter.h"
 #include "host/runtime/number_format.h"
 #include "pdf_probe.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -259,10 +261,17 @@ TEST_P(RunRegisterTest, PreviewBoxStandsBelowTheOtherTwoUnticked) {
     const QCheckBox* box = form->ChkVistaPrevia;
     EXPECT_EQ(box->text(), QStringLiteral("Solo vista previa (no grabar)"));
     EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(box->parentWidget(), form->ChkPagStra->parentWidget());
-    EXPECT_EQ(box->x(), form->ChkPagStra->x());
-    EXPECT_EQ(box->y(), form->ChkPagStra->geometry().bottom() + 1);
-    EXPECT_LE(box->geometry().bottom(), form->Panel1->contentsRect().bottom());
+    const QWidget* content = box->parentWidget();
+    const QRect pagStra(form->ChkPagStra->mapTo(content, QPoint(0, 0)), form->ChkPagStra->size());
+    EXPECT_EQ(box->x(), pagStra.x());
+    EXPECT_GT(box->y(), pagStra.bottom());
+    for (const QWidget* other : {static_cast<const QWidget*>(form->Panel1),
+                                 static_cast<const QWidget*>(form->LblCantidadRegistros),
+                                 static_cast<const QWidget*>(form->DBGNmDhodo)}) {
+        SCOPED_TRACE(other->objectName().toStdString());
+        EXPECT_FALSE(
+            box->geometry().intersects(QRect(other->mapTo(content, QPoint(0, 0)), other->size())));
+    }
     EXPECT_EQ(form->BitBtnRegistro->text(), QStringLiteral("&Registro"));
     EXPECT_FALSE(form->BitBtnRegistro->geometry().intersects(form->PnlBotones->geometry()));
 }
