@@ -39,6 +39,37 @@ struct AcceptOff {
     ~AcceptOff() { button->setEnabled(wasEnabled); }
 };
 
+// Two runs of one company at once would each read what the other is writing: the second is
+// refused while the first goes on, whichever program or machine started it.
+class ProcessClaim {
+public:
+    ProcessClaim(DataServer* server, const QString& program, int16_t company)
+        : m_server(server)
+        , m_program(program)
+        , m_company(company) {
+        if (m_server && !m_server->beginProcess(m_program, m_company))
+            throw Exception(
+                QStringLiteral("Ya hay un proceso en curso para la empresa %1").arg(m_company),
+                ErrorKind::InvalidOperation);
+    }
+    ~ProcessClaim() {
+        if (!m_server)
+            return;
+        try {
+            m_server->endProcess(m_program, m_company);
+        } catch (const std::exception&) {
+            // The session's end lets go of it.
+        }
+    }
+    ProcessClaim(const ProcessClaim&) = delete;
+    ProcessClaim& operator=(const ProcessClaim&) = delete;
+
+private:
+    DataServer* m_server;
+    QString m_program;
+    int16_t m_company;
+};
+
 // Closes the progress window however the run ends; its owner's pointer destroys it after.
 struct ProgressCloser {
     TFrmProgress* window;
@@ -72,12 +103,22 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
                         ErrorKind::InvalidOperation);
 
     const AcceptOff acceptOff(BitBtnAcepta);
+    auto* server = dynamic_cast<DataServer*>(&DCOMCnction->appServer());
     const bool preview = ChkVistaPrevia->isChecked();
     std::optional<RunRegister> outcome;
+    struct ForgetAfterPreview {
+        TDtmNmDphdn& module;
+        bool preview;
+        ~ForgetAfterPreview() {
+            if (preview)
+                forgetReadsOfPreview(module);
+        }
+    } forget{module, preview};
     {
+        const ProcessClaim claim(server, Ugnproce::gStNombProg, application().companyCode());
         // A preview is one transaction over every statement of the run, the library's own
         // connection included, rolled back at the end.
-        UnitOfWork work(preview ? dynamic_cast<DataServer*>(&DCOMCnction->appServer()) : nullptr,
+        UnitOfWork work(preview ? server : nullptr,
                         preview ? WorkPolicy::RollbackAtEnd : WorkPolicy::None,
                         {&library.DBGnLibre});
         RunResult result = runTeachers();
@@ -85,8 +126,6 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
         outcome = RunRegister::collect(*DCOMCnction, result);
         work.finish();
     }
-    if (preview)
-        forgetReadsOfPreview(module);
     m_register = std::move(outcome);
     BitBtnRegistro->setEnabled(true);
 

@@ -24,7 +24,7 @@ namespace {
 // The process's own novelties of one payment date, summed per contract, concept and centre.
 const char* const kNoveltiesOfDate =
     "SELECT COD_EMPL, NRO_CONT, COD_CONC, COD_CCOS, SUM(CAN_NOVE) AS CAN_NOVE, "
-    "SUM(VAL_TOTA) AS VAL_TOTA FROM NM_NOVED WHERE COD_EMPR = :PSM_COD_EMPR AND "
+    "SUM(VAL_CUOT) AS VAL_CUOT FROM NM_NOVED WHERE COD_EMPR = :PSM_COD_EMPR AND "
     "FEC_PAGO = :PDT_FEC_PAGO AND (OBS_ERVA LIKE :PST_OBS_HORA OR OBS_ERVA = :PST_OBS_SUBS) "
     "GROUP BY COD_EMPL, NRO_CONT, COD_CONC, COD_CCOS";
 
@@ -118,7 +118,7 @@ RunRegister RunRegister::collect(RemoteConnection& connection, const RunResult& 
             line.codConc = codConc;
             line.codCcos = centre;
             line.quantity += query.fieldByName(QStringLiteral("CAN_NOVE")).asFloat();
-            line.value += query.fieldByName(QStringLiteral("VAL_TOTA")).asFloat();
+            line.value += query.fieldByName(QStringLiteral("VAL_CUOT")).asFloat();
         });
     }
     query.close();

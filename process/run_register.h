@@ -49,9 +49,9 @@ public:
         double codEmpl = 0;
         QString name;
         int codConc = 0;
-        int codCcos = 0; // 0: none
-        double quantity = 0;
-        double value = 0;
+        int codCcos = 0;     // 0: none
+        double quantity = 0; // CAN_NOVE
+        double value = 0;    // VAL_CUOT: what the run valued the hours or days at
     };
     struct CentreTotal {
         int codCcos = 0;

@@ -10,11 +10,17 @@
 #include "host/runtime/text.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <utility>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace varnel {
 
@@ -66,6 +72,14 @@ void DataServer::login(const ConnectionSettings& settings) {
 void DataServer::logout() {
     if (m_connectionName.isEmpty())
         return;
+    while (!m_processLocks.empty()) {
+        const auto key = m_processLocks.begin()->first;
+        try {
+            endProcess(key.first, key.second);
+        } catch (const std::exception&) {
+            m_processLocks.erase(key); // the session's end lets go of it
+        }
+    }
     try {
         endWork();
     } catch (const std::exception&) {
@@ -164,6 +178,86 @@ void DataServer::shareWork(SDatabase& database) {
     database.shareConnection(m_connectionName, m_settings.driver,
                              dialect().traits().failureAbortsTransaction);
     m_sharedWith.append(&database);
+}
+
+namespace {
+
+// The program's part of a session lock's key: a stable number for its upper-cased name.
+int32_t programKey(const QString& program) {
+    uint32_t hash = 2166136261u;
+    for (const QChar c : program.trimmed().toUpper())
+        hash = (hash ^ c.unicode()) * 16777619u;
+    return static_cast<int32_t>(hash);
+}
+
+// One byte of the lock file per company and program, so the lock names both.
+off_t lockByte(const QString& program, int16_t company) {
+    return (off_t(uint32_t(programKey(program)) % 4096u) << 16) + (int32_t(company) + 32768);
+}
+
+} // namespace
+
+bool DataServer::beginProcess(const QString& program, int16_t company) {
+    const auto key = std::make_pair(program.trimmed().toUpper(), company);
+    if (m_processLocks.count(key))
+        return true;
+    const SqlDialect::Traits& traits = dialect().traits();
+    if (dialect().storesInFile()) {
+        const QString path = m_settings.database + QStringLiteral("-procesos.lock");
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            throw Exception(QStringLiteral("No se pudo abrir el archivo de bloqueo '%1': %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))),
+                            ErrorKind::Io);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = lockByte(program, company);
+        lock.l_len = 1;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EAGAIN || error == EACCES)
+                return false;
+            throw Exception(QStringLiteral("No se pudo bloquear el archivo '%1': %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(error))),
+                            ErrorKind::Io);
+        }
+        m_processLocks[key] = fd;
+        return true;
+    }
+    if (traits.trySessionLock.isEmpty())
+        return true;
+    QSqlQuery q(database());
+    q.prepare(traits.trySessionLock);
+    q.addBindValue(programKey(program));
+    q.addBindValue(int32_t(company));
+    if (!q.exec() || !q.next())
+        throw DatabaseError(sqlErrorText(q));
+    if (!q.value(0).toBool())
+        return false;
+    m_processLocks[key] = -1;
+    return true;
+}
+
+void DataServer::endProcess(const QString& program, int16_t company) {
+    const auto key = std::make_pair(program.trimmed().toUpper(), company);
+    const auto it = m_processLocks.find(key);
+    if (it == m_processLocks.end())
+        return;
+    const int fd = it->second;
+    m_processLocks.erase(it);
+    if (fd >= 0) {
+        ::close(fd); // lets go of its lock
+        return;
+    }
+    QSqlQuery q(database());
+    q.prepare(dialect().traits().releaseSessionLock);
+    q.addBindValue(programKey(program));
+    q.addBindValue(int32_t(company));
+    if (!q.exec())
+        throw DatabaseError(sqlErrorText(q));
 }
 
 ProviderDef DataServer::requireProvider(const QString& name) const {

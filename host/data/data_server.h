@@ -13,7 +13,9 @@
 #include <QString>
 
 #include <initializer_list>
+#include <map>
 #include <optional>
+#include <utility>
 
 namespace varnel {
 
@@ -75,6 +77,15 @@ public:
     const SqlDialect& dialect() const;
     const QString& driverName() const { return m_settings.driver; }
 
+    // Marks a run of `program` for `company` as in progress, for every session on the database,
+    // until endProcess() or logout: PostgreSQL holds a session advisory lock, SQLite an
+    // open-file-description lock on a byte of the file "<database>-procesos.lock" beside it
+    // (both let go by the system when the process dies). Answers false when another session
+    // holds it; true without taking anything on the other databases. Throws DatabaseError or
+    // Exception(Io) when the lock cannot be asked for.
+    bool beginProcess(const QString& program, int16_t company);
+    void endProcess(const QString& program, int16_t company);
+
 private:
     ProviderDef requireProvider(const QString& name) const;
     QSqlDatabase database() const;
@@ -89,6 +100,7 @@ private:
     TableColumns m_tableColumns;
     std::optional<WorkPolicy> m_work;
     QList<QPointer<SDatabase>> m_sharedWith;
+    std::map<std::pair<QString, int16_t>, int> m_processLocks; // descriptor; -1: a session lock
 };
 
 // A unit of work for a scope: begun by the constructor, ended by finish(), or by the destructor

@@ -131,6 +131,8 @@ SqlDialect::Traits postgresTraits() {
     t.supportsReturning = true;
     t.beginWriteTransaction = QStringLiteral("BEGIN");
     t.failureAbortsTransaction = true;
+    t.trySessionLock = QStringLiteral("SELECT pg_try_advisory_lock(?, ?)");
+    t.releaseSessionLock = QStringLiteral("SELECT pg_advisory_unlock(?, ?)");
     t.unquotedNameCase = SqlNameCase::Lower;
     t.columnTypes = SqlColumnTypes::ServerTypeNumbers;
     // pg_type oids of the built-in types.

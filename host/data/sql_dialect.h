@@ -68,6 +68,11 @@ public:
         // How a unit of work of the data server starts its transaction; blank: the driver's
         // own way (which also turns an ODBC connection's automatic commit off).
         QString beginUnitOfWork;
+        // A lock of the session that no other session gets until it is released, asked for
+        // with two integer values; answers one row, true when taken. Blank: the database has
+        // none (a database in a file locks a file beside it instead).
+        QString trySessionLock;
+        QString releaseSessionLock;
         SqlNameCase unquotedNameCase = SqlNameCase::AsWritten;
         bool dateTimesAsText = false; // canonical text "YYYY-MM-DD HH:MM:SS", whole seconds
         bool booleansAsIntegers = false;

@@ -140,7 +140,7 @@ protected:
             n.centre = q.value(r.indexOf(ctx().storedName(QStringLiteral("COD_CCOS")))).toInt();
             n.quantity =
                 q.value(r.indexOf(ctx().storedName(QStringLiteral("CAN_NOVE")))).toDouble();
-            n.value = q.value(r.indexOf(ctx().storedName(QStringLiteral("VAL_TOTA")))).toDouble();
+            n.value = q.value(r.indexOf(ctx().storedName(QStringLiteral("VAL_CUOT")))).toDouble();
             for (int i = 0; i < r.count(); ++i)
                 n.text += q.value(i).toString() + u'|';
             out.insert(n.id, n);
@@ -207,6 +207,7 @@ TEST_P(RunRegisterTest, TotalsAreTheSumsOverWhatTheRunWroteAndTheCsvSaysSo) {
     EXPECT_EQ(run.failed, 0);
     EXPECT_EQ(int(run.teachers.size()), run.selected - run.inactive);
 
+    EXPECT_GT(reg.totalValue(), 0);
     EXPECT_NEAR(reg.totalValue(), value, 1e-6);
     EXPECT_NEAR(reg.totalQuantity(), quantity, 1e-6);
     ASSERT_EQ(int(reg.centres().size()), centreValue.size());
