@@ -158,6 +158,27 @@ TEST_P(UnitOfWorkTest, RefusesASecondWorkAndAPreviewWithoutServer) {
     EXPECT_NO_THROW(UnitOfWork(nullptr, WorkPolicy::None));
 }
 
+TEST_P(UnitOfWorkTest, ProcessLockRefusesAnotherSessionUntilReleased) {
+    RemoteConnection other;
+    other.setServerName(QStringLiteral("VNmDphdn.VNmDphdnDmr"));
+    other.setLoginParams(ctx().settings());
+    auto* second = dynamic_cast<DataServer*>(&other.appServer());
+    ASSERT_NE(second, nullptr);
+    const QString program = QStringLiteral("VNmDphdn");
+
+    ASSERT_TRUE(server->beginProcess(program, 1));
+    EXPECT_TRUE(server->beginProcess(program, 1)); // its own again
+    EXPECT_FALSE(second->beginProcess(program, 1));
+    EXPECT_FALSE(second->beginProcess(QStringLiteral("vnmdphdn "), 1));
+    EXPECT_TRUE(second->beginProcess(program, 2));             // another company
+    EXPECT_TRUE(second->beginProcess(QStringLiteral("X"), 1)); // another program
+    server->endProcess(program, 1);
+    EXPECT_TRUE(second->beginProcess(program, 1));
+    // The session's end lets go of what it held.
+    other.close();
+    EXPECT_TRUE(server->beginProcess(program, 1));
+}
+
 VARNEL_INSTANTIATE_DB_TEST(UnitOfWorkTest);
 
 } // namespace
