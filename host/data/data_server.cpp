@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <map>
 #include <utility>
 
 #include <cerrno>
@@ -47,10 +48,29 @@ template <typename Body> int guarded(QString& errorText, Body body) {
     return 1;
 }
 
+// A process lock's name: the program, upper-cased, and the company.
+struct LockKey {
+    QString program;
+    int16_t company;
+    bool operator<(const LockKey& o) const {
+        return program != o.program ? program < o.program : company < o.company;
+    }
+};
+
+LockKey lockKey(const QString& program, int16_t company) {
+    return {program.trimmed().toUpper(), company};
+}
+
 } // namespace
 
+// The process locks held: a lock file's descriptor, or -1 for a session lock.
+struct DataServer::ProcessLocks {
+    std::map<LockKey, int> held;
+};
+
 DataServer::DataServer(ProviderRegistry* providers)
-    : m_providers(providers ? providers : &ProviderRegistry::instance()) {}
+    : m_providers(providers ? providers : &ProviderRegistry::instance())
+    , m_processLocks(std::make_unique<ProcessLocks>()) {}
 
 DataServer::~DataServer() {
     logout();
@@ -72,12 +92,12 @@ void DataServer::login(const ConnectionSettings& settings) {
 void DataServer::logout() {
     if (m_connectionName.isEmpty())
         return;
-    while (!m_processLocks.empty()) {
-        const auto key = m_processLocks.begin()->first;
+    while (!m_processLocks->held.empty()) {
+        const LockKey key = m_processLocks->held.begin()->first;
         try {
-            endProcess(key.first, key.second);
+            endProcess(key.program, key.company);
         } catch (const std::exception&) {
-            m_processLocks.erase(key); // the session's end lets go of it
+            m_processLocks->held.erase(key); // the session's end lets go of it
         }
     }
     try {
@@ -198,8 +218,8 @@ off_t lockByte(const QString& program, int16_t company) {
 } // namespace
 
 bool DataServer::beginProcess(const QString& program, int16_t company) {
-    const auto key = std::make_pair(program.trimmed().toUpper(), company);
-    if (m_processLocks.count(key))
+    const LockKey key = lockKey(program, company);
+    if (m_processLocks->held.count(key))
         return true;
     const SqlDialect::Traits& traits = dialect().traits();
     if (dialect().storesInFile()) {
@@ -224,7 +244,7 @@ bool DataServer::beginProcess(const QString& program, int16_t company) {
                                 .arg(path, QString::fromLocal8Bit(std::strerror(error))),
                             ErrorKind::Io);
         }
-        m_processLocks[key] = fd;
+        m_processLocks->held[key] = fd;
         return true;
     }
     if (traits.trySessionLock.isEmpty())
@@ -237,17 +257,16 @@ bool DataServer::beginProcess(const QString& program, int16_t company) {
         throw DatabaseError(sqlErrorText(q));
     if (!q.value(0).toBool())
         return false;
-    m_processLocks[key] = -1;
+    m_processLocks->held[key] = -1;
     return true;
 }
 
 void DataServer::endProcess(const QString& program, int16_t company) {
-    const auto key = std::make_pair(program.trimmed().toUpper(), company);
-    const auto it = m_processLocks.find(key);
-    if (it == m_processLocks.end())
+    const auto it = m_processLocks->held.find(lockKey(program, company));
+    if (it == m_processLocks->held.end())
         return;
     const int fd = it->second;
-    m_processLocks.erase(it);
+    m_processLocks->held.erase(it);
     if (fd >= 0) {
         ::close(fd); // lets go of its lock
         return;

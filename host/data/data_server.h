@@ -13,7 +13,7 @@
 #include <QString>
 
 #include <initializer_list>
-#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -100,7 +100,8 @@ private:
     TableColumns m_tableColumns;
     std::optional<WorkPolicy> m_work;
     QList<QPointer<SDatabase>> m_sharedWith;
-    std::map<std::pair<QString, int16_t>, int> m_processLocks; // descriptor; -1: a session lock
+    struct ProcessLocks;
+    std::unique_ptr<ProcessLocks> m_processLocks;
 };
 
 // A unit of work for a scope: begun by the constructor, ended by finish(), or by the destructor
