@@ -1,4 +1,5 @@
 #include "tests/host/app/demo_database.h"
+#include "tests/support/table_contents.h"
 
 #include "host/runtime/date_time.h"
 #include "host/runtime/file_lock.h"
@@ -57,25 +58,7 @@ protected:
             out << QString::fromLatin1(
                 QCryptographicHash::hash(db.readAll(), QCryptographicHash::Sha256).toHex());
         }
-        QSqlQuery tables(ctx().db());
-        EXPECT_TRUE(tables.exec(ctx().dialect().traits().tablesQuery));
-        QStringList names;
-        while (tables.next())
-            names << tables.value(0).toString();
-        names.sort();
-        for (const QString& table : names) {
-            QSqlQuery q(ctx().db());
-            EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM ") + table));
-            QStringList rows;
-            while (q.next()) {
-                QStringList values;
-                for (int i = 0; i < q.record().count(); ++i)
-                    values << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-                rows << values.join(u'|');
-            }
-            rows.sort();
-            out << table + u':' << rows;
-        }
+        out << test::tableContents(ctx());
         return out;
     }
     static QStringList lines(const QString& text) { return text.split(u'\n', Qt::SkipEmptyParts); }

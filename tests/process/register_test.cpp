@@ -1,4 +1,5 @@
 #include "tests/process/process_fixture.h"
+#include "tests/support/table_contents.h"
 
 #include "host/framework/db_grid.h"
 #include "host/report/report_presenter.h"
@@ -92,30 +93,7 @@ protected:
         messages->clearShown();
         form->BitBtnAcepta->click();
     }
-    // Every row of every table, each table's rows sorted, as text.
-    QStringList tableContents() {
-        QStringList out;
-        QSqlQuery tables(ctx().db());
-        EXPECT_TRUE(tables.exec(ctx().dialect().traits().tablesQuery));
-        QStringList names;
-        while (tables.next())
-            names << tables.value(0).toString();
-        names.sort();
-        for (const QString& table : names) {
-            QSqlQuery q(ctx().db());
-            EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM ") + table));
-            QStringList rows;
-            while (q.next()) {
-                QStringList values;
-                for (int i = 0; i < q.record().count(); ++i)
-                    values << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-                rows << values.join(u'|');
-            }
-            rows.sort();
-            out << table + u':' << rows;
-        }
-        return out;
-    }
+    QStringList tableContents() { return test::tableContents(ctx()); }
     QByteArray sqliteFileHash() {
         ctx().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         QFile file(ctx().settings().database);

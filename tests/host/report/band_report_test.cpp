@@ -101,6 +101,17 @@ protected:
         return r;
     }
 
+    // The layout with one more element first in the page header.
+    static QByteArray withHeaderElement(const char* element) {
+        return QByteArray(kLayout)
+            .replace("SPLIT", "true")
+            .replace(R"("elements": [
+      {"name": "Nombre")",
+                     QByteArray(R"("elements": [
+      )") + element + R"(,
+      {"name": "Nombre")");
+    }
+
     QString pdfOf(const PreparedReport& prepared) {
         const QString path = m_dir.filePath(QStringLiteral("r%1.pdf").arg(++m_files));
         prepared.writePdf(path);
@@ -306,15 +317,9 @@ TEST_F(BandReportTest, PictureComesFromItsField) {
     m_company.edit();
     m_company.fieldByName(QStringLiteral("LOGO")).setAsBytes(pngOf(Qt::red, 60, 40));
     m_company.post();
-    const QByteArray json = QByteArray(kLayout)
-                                .replace("SPLIT", "true")
-                                .replace(
-                                    R"("elements": [
-      {"name": "Nombre")",
-                                    R"("elements": [
-      {"kind": "picture", "name": "Logo", "left": 0, "top": 0, "width": 40, "height": 25,
-       "dataset": "Empresa", "field": "LOGO", "center": true, "opaque": true},
-      {"name": "Nombre")");
+    const QByteArray json = withHeaderElement(
+        R"({"kind": "picture", "name": "Logo", "left": 0, "top": 0, "width": 40, "height": 25,
+       "dataset": "Empresa", "field": "LOGO", "center": true, "opaque": true})");
     BandReport r(ReportLayout::fromJson(json));
     r.setDataset(QStringLiteral("Empresa"), &m_company);
     r.setDataset(QStringLiteral("Filas"), &m_rows);
@@ -340,15 +345,9 @@ TEST_F(BandReportTest, ChartHasABarPerRowWithItsLabelAndValue) {
         centres.fieldByName(QStringLiteral("VALOR")).setAsFloat(value);
         centres.post();
     }
-    const QByteArray json = QByteArray(kLayout)
-                                .replace("SPLIT", "true")
-                                .replace(
-                                    R"("elements": [
-      {"name": "Nombre")",
-                                    R"("elements": [
-      {"kind": "chart", "name": "Barras", "left": 0, "top": 0, "width": 120, "height": 25,
-       "dataset": "Centros", "label": "CCOS", "value": "VALOR", "fill": "#ff0000"},
-      {"name": "Nombre")");
+    const QByteArray json = withHeaderElement(
+        R"({"kind": "chart", "name": "Barras", "left": 0, "top": 0, "width": 120, "height": 25,
+       "dataset": "Centros", "label": "CCOS", "value": "VALOR", "fill": "#ff0000"})");
     BandReport r(ReportLayout::fromJson(json));
     r.setDataset(QStringLiteral("Empresa"), &m_company);
     r.setDataset(QStringLiteral("Filas"), &m_rows);
