@@ -61,7 +61,9 @@ SqlDialect::Traits sqliteTraits() {
     t.name = QStringLiteral("SQLITE");
     t.qtDriver = QStringLiteral("QSQLITE");
     t.addressing = SqlAddressing::File;
-    t.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
+    // SQLite's busy handler polls, so a writer among many busy ones can wait long for its
+    // turn; a clerk's run had rather wait than fail.
+    t.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000");
     // Foreign keys are off by default in SQLite; the other servers always enforce them. LIKE
     // ignores the case of ASCII letters by default, unlike "=" and the other servers.
     t.sessionStatements = {QStringLiteral("PRAGMA journal_mode=WAL"),
