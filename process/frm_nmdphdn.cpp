@@ -13,6 +13,8 @@
 #include "host/framework/error_display.h"
 #include "host/framework/notes_control.h"
 #include "host/framework/qbe_control.h"
+#include "host/report/prepared_report.h"
+#include "host/report/report_presenter.h"
 #include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/text.h"
@@ -116,6 +118,10 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
                            at(387, 11).x(), at(387, 11).y(), 174);
     ChkPagStra = makeCheck(Panel1, "ChkPagStra", QStringLiteral("Pago Subsidio de Transporte"),
                            at(387, 28).x(), at(387, 28).y(), 166);
+    // The panel holds no third line: the box stands under it, in the check boxes' column,
+    // between the panel and the grid.
+    ChkVistaPrevia = makeCheck(box, "ChkVistaPrevia",
+                               QStringLiteral("Solo vista previa (no grabar)"), 29 + 387, 78, 180);
 
     LblCantidadRegistros = makeLabel(box, "LblCantidadRegistros", QString(), 29, 82);
     LblCantidadRegistros->setMinimumWidth(300);
@@ -151,13 +157,21 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
     BitBtnErrores->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     BitBtnErrores->setGeometry(231, 9, 75, 25);
     BitBtnErrores->setEnabled(false);
+    // The button panel is full; the register's button stands just right of it.
+    BitBtnRegistro = new QPushButton(QStringLiteral("&Registro"), box);
+    BitBtnRegistro->setObjectName(QStringLiteral("BitBtnRegistro"));
+    BitBtnRegistro->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    BitBtnRegistro->setGeometry(484, 256, 75, 25);
+    BitBtnRegistro->setEnabled(false);
 
     setTabOrder(ChkValSema, EdtFecProc);
     setTabOrder(EdtFecProc, CBxNroSema);
     setTabOrder(CBxNroSema, ChkPagStra);
+    setTabOrder(ChkPagStra, ChkVistaPrevia);
     setTabOrder(BitBtnAcepta, BitBtnErrores);
     setTabOrder(BitBtnErrores, BitBtnCancela);
     setTabOrder(BitBtnCancela, BitBtnAyuda);
+    setTabOrder(BitBtnAyuda, BitBtnRegistro);
 
     connect(EdtFecProc, &QLineEdit::textChanged, this,
             [this] { guard([this] { EdtFecProcChange(EdtFecProc); }); });
@@ -165,6 +179,8 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
     VLDBQbe1->OnClick = [this](QObject* sender) { VLDBQbe1Click(sender); };
     connect(BitBtnErrores, &QPushButton::clicked, this,
             [this] { guard([this] { BitBtnErroresClick(BitBtnErrores); }); });
+    connect(BitBtnRegistro, &QPushButton::clicked, this,
+            [this] { guard([this] { BitBtnRegistroClick(BitBtnRegistro); }); });
     CBxNroSema->installEventFilter(this);
     if (CBxNroSema->lineEdit())
         CBxNroSema->lineEdit()->installEventFilter(this);
@@ -250,6 +266,23 @@ void TFrmNmDphdn::BitBtnErroresClick(QObject*) {
     library.gStCodUsua = Ugnproce::gStCodiUsua;
     library.gSmCodigoEmpresa = application().companyCode();
     library.GenerarRptError(Ugnproce::gInSessionID, *QryGnEmpre, false);
+}
+
+void TFrmNmDphdn::BitBtnRegistroClick(QObject*) {
+    if (!m_register)
+        throw Exception(QStringLiteral("No hay registro: el proceso no se ha ejecutado."),
+                        ErrorKind::InvalidOperation);
+    report::ReportPresenter* presenter = report::defaultReportPresenter();
+    if (!presenter)
+        throw Exception(QStringLiteral("No hay una vista previa ni un archivo de salida para el "
+                                       "registro del proceso"),
+                        ErrorKind::InvalidOperation);
+    presenter->present(
+        m_register->prepare(*QryGnEmpre, Ugnproce::gStCodiUsua, Ugnproce::gStNombProg));
+}
+
+QByteArray TFrmNmDphdn::registerCsv() const {
+    return m_register ? m_register->csv() : QByteArray();
 }
 
 QString TFrmNmDphdn::processDateText() const {

@@ -3,8 +3,12 @@
 #include "engine/process_inputs.h"
 #include "host/framework/process_form.h"
 #include "host/runtime/date_time.h"
+#include "process/run_register.h"
 
+#include <QByteArray>
 #include <QPointer>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -26,8 +30,13 @@ class TVlFecha;
 // The engine reads the inputs through ProcessInputs, from the controls as they stand.
 // Create it with TFrmFormaProcesos::create<TFrmNmDphdn>(module, library) once both data modules
 // exist; it uses them until it is destroyed.
+// With "Solo vista previa" ticked a run computes and logs everything as a real run does and
+// then undoes every table it touched; its register still shows what it would have written.
 class TFrmNmDphdn : public TFrmFormaProcesos, public ProcessInputs {
     Q_OBJECT
+    // The last complete run's register as CSV; empty before the first (for a host that knows
+    // the form by its names only).
+    Q_PROPERTY(QByteArray registerCsv READ registerCsv)
 public:
     TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* parent = nullptr);
     ~TFrmNmDphdn() override;
@@ -44,6 +53,12 @@ public:
     // Raises, after putting "1" back, unless the text is exactly "1" to "5".
     void CBxNroSemaExit(QObject* Sender);
     void BitBtnErroresClick(QObject* Sender);
+    // Shows the last complete run's register through the report presenter.
+    void BitBtnRegistroClick(QObject* Sender);
+
+    // The last complete run (to its end or a cancel); null before the first.
+    const RunRegister* lastRegister() const { return m_register ? &*m_register : nullptr; }
+    QByteArray registerCsv() const;
 
     // ProcessInputs
     QString processDateText() const override;
@@ -64,9 +79,11 @@ public:
     QComboBox* CBxNroSema;
     QCheckBox* ChkValSema;
     QCheckBox* ChkPagStra;
+    QCheckBox* ChkVistaPrevia;
     QLabel* LblCantidadRegistros;
     TDBGrid* DBGNmDhodo;
     QPushButton* BitBtnErrores;
+    QPushButton* BitBtnRegistro;
     SClientDataSet* QryError;
 
 signals:
@@ -77,8 +94,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The run's loop over the teacher list, inside the unit of work the caller opened.
+    RunResult runTeachers();
+
     QPointer<TDtmNmDphdn> m_module;
     QPointer<TDtmGnLibre> m_library;
+    std::optional<RunRegister> m_register;
 };
 
 } // namespace varnel

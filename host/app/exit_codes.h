@@ -7,5 +7,6 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitLoggedErrors = 3; // the process ran and logged problems
+constexpr int kExitBusy = 4;         // another run of the same company is in progress
 
 } // namespace varnel

@@ -18,6 +18,8 @@
 #include "host/framework/qbe_control.h"
 #include "host/report/prepared_report.h"
 #include "host/report/report_presenter.h"
+#include "host/runtime/date_text.h"
+#include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"
 
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTextDocument>
 #include <QTextStream>
 #include <QWidget>
@@ -46,6 +49,7 @@ const char* const kCommand = "run";
 
 const QString kSuccess = QStringLiteral("Proceso Terminado Exitosamente");
 const QString kWithErrors = QStringLiteral("Proceso Terminado con Errores");
+const QString kBusy = QStringLiteral("Ya hay un proceso en curso para la empresa ");
 
 int usageError(const QString& message) {
     return reportUsageError(kCommand, message);
@@ -110,15 +114,17 @@ const ShownMessage* errorSince(const RunMessages& messages, qsizetype from) {
 class TeacherObserver : public QObject {
     Q_OBJECT
 public:
-    TeacherObserver(TerminalProgress& progress, const Dataset* teachers)
+    TeacherObserver(TerminalProgress& progress, const Dataset* teachers, bool shown)
         : m_progress(progress)
-        , m_teachers(teachers) {}
+        , m_teachers(teachers)
+        , m_shown(shown) {}
 
 public slots:
     void teacherStarted(int position, int total, double code) {
         m_position = position;
         m_total = total;
-        m_progress.show(position, total, teacherText(m_teachers, code));
+        if (m_shown)
+            m_progress.show(position, total, teacherText(m_teachers, code));
     }
 
     int position() const { return m_position; }
@@ -132,6 +138,7 @@ private:
     int m_total = -1;
     TerminalProgress& m_progress;
     QPointer<const Dataset> m_teachers;
+    bool m_shown;
 };
 
 // The error report as the run's output: the entries of the run's error list, and the whole
@@ -169,7 +176,7 @@ private:
 // What the user does after "Proceso Terminado con Errores": the errors button, whose report
 // lists each entry; it goes to standard output, and to the PDF file when one is given.
 int reportErrors(QWidget* window, const RunMessages& messages, const QString& reportPath,
-                 qsizetype* entries) {
+                 bool quiet, qsizetype* entries) {
     auto* errors = control<QPushButton>(window, "BitBtnErrores");
     if (!errors->isEnabled())
         return runFailure(QStringLiteral("the errors button stayed disabled after a run with "
@@ -184,13 +191,68 @@ int reportErrors(QWidget* window, const RunMessages& messages, const QString& re
         return kExitFailure;
     if (!presenter.presented())
         return runFailure(QStringLiteral("the errors button showed no report"));
+    *entries = presenter.entries().size();
+    if (quiet)
+        return kExitSuccess;
     for (const QString& entry : presenter.entries())
         standardOutput() << entry << "\n";
-    *entries = presenter.entries().size();
     if (!reportPath.isEmpty())
         standardOutput() << "Error report written to " << reportPath << "\n";
     standardOutput().flush();
     return kExitSuccess;
+}
+
+// The register of the run just ended: the form's CSV text, or its printed form through the
+// register button.
+int writeRegister(QWidget* window, const RunMessages& messages, const QString& path) {
+    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+        const QByteArray csv = window->property("registerCsv").toByteArray();
+        if (csv.isEmpty())
+            return runFailure(QStringLiteral("the process window kept no register of the run"));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
+            return runFailure(
+                QStringLiteral("cannot write the register %1: %2").arg(path, file.errorString()));
+        return kExitSuccess;
+    }
+    report::PdfReportPresenter presenter(path);
+    report::ReportPresenter* previous = report::defaultReportPresenter();
+    report::setDefaultReportPresenter(&presenter);
+    const qsizetype before = messages.shown().size();
+    control<QPushButton>(window, "BitBtnRegistro")->click();
+    report::setDefaultReportPresenter(previous);
+    if (errorSince(messages, before))
+        return kExitFailure;
+    if (!QFileInfo::exists(path))
+        return runFailure(QStringLiteral("the register button wrote no report"));
+    return kExitSuccess;
+}
+
+// A file to write: its folder must exist. On failure *error names the option.
+std::optional<QString> outputFile(const QString& value, const QString& option, QString* error) {
+    const QFileInfo info(value);
+    if (value.isEmpty() || info.isDir()) {
+        *error = QStringLiteral("--%1 takes a file name").arg(option);
+        return std::nullopt;
+    }
+    if (!info.absoluteDir().exists()) {
+        *error =
+            QStringLiteral("--%1: the folder %2 does not exist").arg(option, info.absolutePath());
+        return std::nullopt;
+    }
+    return info.absoluteFilePath();
+}
+
+// The process date: "today", "last-day-of-month" (of today's month), or a date as typed.
+QString processDateText(const QString& value) {
+    const QString word = value.trimmed().toLower();
+    if (word == QLatin1String("today"))
+        return dateToStr(today());
+    if (word == QLatin1String("last-day-of-month")) {
+        const DateParts now = decodeDate(today());
+        return dateToStr(encodeDate(now.year, now.month, daysInMonth(now.year, now.month)));
+    }
+    return value.trimmed();
 }
 
 const char* const kDescription =
@@ -209,11 +271,17 @@ const char* const kDescription =
     "final message go to standard output. A PostgreSQL password is read from VARNEL_DB_PASSWORD\n"
     "or, when standard input is a terminal, from a prompt.\n"
     "\n"
-    "--statistics adds, at the end, the number of statements the run sent to the data server\n"
-    "and their number per teacher.\n"
+    "--date also takes today and last-day-of-month (of today's month), for a scheduler.\n"
+    "--dry-run runs the same statements and logs the same errors, then undoes every table it\n"
+    "touched (the error log included); its last line says so. --register writes the run's\n"
+    "register (novelties per teacher, concept and cost centre, totals, counts) as CSV or PDF,\n"
+    "after the file's extension. --quiet prints only errors and the final line.\n"
+    "--statistics adds, before the final line, the number of statements the run sent to the\n"
+    "data server and their number per teacher.\n"
     "\n"
     "Exit codes: 0 \"Proceso Terminado Exitosamente\", 3 \"Proceso Terminado con Errores\",\n"
-    "2 a usage or input error, 1 a run ended by an error.";
+    "2 a usage or input error, 1 a run ended by an error, 4 another run of the same company\n"
+    "in progress (\"Ya hay un proceso en curso para la empresa N\").";
 
 } // namespace
 
@@ -253,8 +321,19 @@ int runRunCommand(const QStringList& arguments) {
     const QCommandLineOption statistics(
         QStringLiteral("statistics"),
         QStringLiteral("At the end, print the statements the run sent to the data server."));
-    for (const QCommandLineOption* o :
-         {&date, &weeks, &validateWeeks, &subsidy, &where, &report, &statistics})
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"),
+        QStringLiteral("Solo vista previa (no grabar): run everything, then leave every table as "
+                       "it was."));
+    const QCommandLineOption registerFile(
+        QStringLiteral("register"),
+        QStringLiteral("Write the run's register to this file (replaced): CSV or PDF, after its "
+                       "extension."),
+        QStringLiteral("file.csv|file.pdf"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"),
+                                   QStringLiteral("Print only errors and the final line."));
+    for (const QCommandLineOption* o : {&date, &weeks, &validateWeeks, &subsidy, &where, &report,
+                                        &dryRun, &registerFile, &quiet, &statistics})
         parser.addOption(*o);
     const QCommandLineOption help = parser.addHelpOption();
 
@@ -269,8 +348,8 @@ int runRunCommand(const QStringList& arguments) {
         return usageError(QStringLiteral("--date is required"));
     if (!parser.isSet(weeks))
         return usageError(QStringLiteral("--weeks is required"));
-    for (const QCommandLineOption* single :
-         {&login.database, &login.company, &login.user, &login.module, &date, &weeks, &report})
+    for (const QCommandLineOption* single : {&login.database, &login.company, &login.user,
+                                             &login.module, &date, &weeks, &report, &registerFile})
         if (parser.values(*single).size() > 1)
             return usageError(
                 QStringLiteral("--%1 is given more than once").arg(single->names().constLast()));
@@ -283,21 +362,31 @@ int runRunCommand(const QStringList& arguments) {
     }
     QString reportPath;
     if (parser.isSet(report)) {
-        reportPath = parser.value(report);
-        const QFileInfo info(reportPath);
-        if (reportPath.isEmpty() || info.isDir())
-            return usageError(QStringLiteral("--report takes a file name"));
-        if (!info.absoluteDir().exists())
-            return usageError(
-                QStringLiteral("--report: the folder %1 does not exist").arg(info.absolutePath()));
-        reportPath = info.absoluteFilePath();
+        const std::optional<QString> file =
+            outputFile(parser.value(report), QStringLiteral("report"), &why);
+        if (!file)
+            return usageError(why);
+        reportPath = *file;
     }
+    QString registerPath;
+    if (parser.isSet(registerFile)) {
+        const std::optional<QString> file =
+            outputFile(parser.value(registerFile), QStringLiteral("register"), &why);
+        if (!file)
+            return usageError(why);
+        if (!file->endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) &&
+            !file->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            return usageError(QStringLiteral("--register takes a file ending in .csv or .pdf"));
+        registerPath = *file;
+    }
+    const bool quietRun = parser.isSet(quiet);
 
     providePassword(host->connection, environmentPassword, databaseDisplayName(host->connection));
 
     TerminalProgress progress;
     auto backend = std::make_unique<RunMessages>(progress);
     RunMessages& messages = *backend;
+    messages.setQuiet(quietRun);
     std::unique_ptr<MessageBackend> previousBackend = setMessageBackend(std::move(backend));
     struct RestoreBackend {
         std::unique_ptr<MessageBackend>& previous;
@@ -346,7 +435,7 @@ int runRunCommand(const QStringList& arguments) {
             throw;
         }
 
-        dateBox->setText(parser.value(date).trimmed());
+        dateBox->setText(processDateText(parser.value(date)));
         // Leaving the combo is where the form checks the number.
         qsizetype before = messages.shown().size();
         weeksBox->setCurrentText(parser.value(weeks));
@@ -356,6 +445,7 @@ int runRunCommand(const QStringList& arguments) {
             return kExitUsage;
         validate->setChecked(parser.isSet(validateWeeks));
         pay->setChecked(parser.isSet(subsidy));
+        control<QCheckBox>(window, "ChkVistaPrevia")->setChecked(parser.isSet(dryRun));
 
         QStringList columns;
         for (const QbeField& f : qbe->queryFields())
@@ -372,7 +462,7 @@ int runRunCommand(const QStringList& arguments) {
         }
 
         // The form tells which teacher its run takes up; the list stands on that teacher then.
-        TeacherObserver observer(progress, qbe->dataset());
+        TeacherObserver observer(progress, qbe->dataset(), !quietRun);
         if (!QObject::connect(window, SIGNAL(teacherStarted(int, int, double)), &observer,
                               SLOT(teacherStarted(int, int, double))))
             standardError() << "varnel run: the process window does not report its progress\n";
@@ -391,28 +481,38 @@ int runRunCommand(const QStringList& arguments) {
             standardOutput().flush();
         }
 
-        if (errorSince(messages, runStart))
-            return kExitFailure;
+        if (const ShownMessage* error = errorSince(messages, runStart))
+            return error->text.startsWith(kBusy) ? kExitBusy : kExitFailure;
         const QString final =
             messages.shown().size() > runStart ? messages.shown().constLast().text : QString();
+        // The last line: what the run did, and whether any of it was kept.
         const auto summary = [&](qsizetype entries) {
-            standardOutput() << QStringLiteral("%1 of %2 teachers processed; %3 entries logged.\n")
+            standardOutput() << QStringLiteral("%1 of %2 teachers processed; %3 entries logged")
                                     .arg(observer.position())
                                     .arg(observer.total())
-                                    .arg(entries);
+                                    .arg(entries)
+                             << (parser.isSet(dryRun)
+                                     ? "; dry run: nothing was written to the database.\n"
+                                     : ".\n");
             standardOutput().flush();
         };
+        if (final != kSuccess && final != kWithErrors)
+            return runFailure(QStringLiteral("the run ended without its final message"));
+        if (!registerPath.isEmpty()) {
+            const int written = writeRegister(window, messages, registerPath);
+            if (written != kExitSuccess)
+                return written;
+            if (!quietRun)
+                standardOutput() << "Register written to " << registerPath << "\n";
+        }
         if (final == kSuccess) {
-            summary(0);
-            if (!reportPath.isEmpty())
+            if (!reportPath.isEmpty() && !quietRun)
                 standardOutput() << "No entry was logged; no error report was written.\n";
-            standardOutput().flush();
+            summary(0);
             return kExitSuccess;
         }
-        if (final != kWithErrors)
-            return runFailure(QStringLiteral("the run ended without its final message"));
         qsizetype entries = 0;
-        const int reported = reportErrors(window, messages, reportPath, &entries);
+        const int reported = reportErrors(window, messages, reportPath, quietRun, &entries);
         if (reported != kExitSuccess)
             return reported;
         summary(entries);

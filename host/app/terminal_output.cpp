@@ -47,7 +47,10 @@ void TerminalProgress::endLine() {
 
 MessageAnswer RunMessages::show(MessageKind kind, const QString& title, const QString& text) {
     m_progress.endLine();
-    return m_messages.show(kind, title, text);
+    ScriptedMessages& to = m_quiet && kind != MessageKind::Error ? m_unwritten : m_messages;
+    const MessageAnswer answer = to.show(kind, title, text);
+    m_shown.append(to.shown().constLast());
+    return answer;
 }
 
 } // namespace varnel

@@ -31,13 +31,19 @@ class RunMessages : public MessageBackend {
 public:
     explicit RunMessages(TerminalProgress& progress)
         : m_progress(progress)
-        , m_messages(true) {}
+        , m_messages(true)
+        , m_unwritten(false) {}
     MessageAnswer show(MessageKind kind, const QString& title, const QString& text) override;
-    const QList<ShownMessage>& shown() const { return m_messages.shown(); }
+    const QList<ShownMessage>& shown() const { return m_shown; }
+    // Quiet: only errors are written; the others are still recorded.
+    void setQuiet(bool on) { m_quiet = on; }
 
 private:
     TerminalProgress& m_progress;
+    bool m_quiet = false;
     ScriptedMessages m_messages;
+    ScriptedMessages m_unwritten;
+    QList<ShownMessage> m_shown;
 };
 
 } // namespace varnel

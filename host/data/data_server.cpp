@@ -1,5 +1,6 @@
 #include "data_server.h"
 
+#include "database.h"
 #include "row_writer.h"
 #include "sql_connection.h"
 #include "sql_statement.h"
@@ -9,7 +10,18 @@
 #include "host/runtime/text.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <map>
+#include <utility>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace varnel {
 
@@ -36,10 +48,29 @@ template <typename Body> int guarded(QString& errorText, Body body) {
     return 1;
 }
 
+// A process lock's name: the program, upper-cased, and the company.
+struct LockKey {
+    QString program;
+    int16_t company;
+    bool operator<(const LockKey& o) const {
+        return program != o.program ? program < o.program : company < o.company;
+    }
+};
+
+LockKey lockKey(const QString& program, int16_t company) {
+    return {program.trimmed().toUpper(), company};
+}
+
 } // namespace
 
+// The process locks held: a lock file's descriptor, or -1 for a session lock.
+struct DataServer::ProcessLocks {
+    std::map<LockKey, int> held;
+};
+
 DataServer::DataServer(ProviderRegistry* providers)
-    : m_providers(providers ? providers : &ProviderRegistry::instance()) {}
+    : m_providers(providers ? providers : &ProviderRegistry::instance())
+    , m_processLocks(std::make_unique<ProcessLocks>()) {}
 
 DataServer::~DataServer() {
     logout();
@@ -61,6 +92,19 @@ void DataServer::login(const ConnectionSettings& settings) {
 void DataServer::logout() {
     if (m_connectionName.isEmpty())
         return;
+    while (!m_processLocks->held.empty()) {
+        const LockKey key = m_processLocks->held.begin()->first;
+        try {
+            endProcess(key.program, key.company);
+        } catch (const std::exception&) {
+            m_processLocks->held.erase(key); // the session's end lets go of it
+        }
+    }
+    try {
+        endWork();
+    } catch (const std::exception&) {
+        // Closing the session ends its transaction as the database does.
+    }
     closeSqlConnection(m_connectionName);
     m_connectionName.clear();
 }
@@ -75,6 +119,164 @@ QSqlDatabase DataServer::database() const {
             QStringLiteral("El servidor de datos %1 no tiene sesión abierta").arg(className()),
             ErrorKind::InvalidOperation);
     return QSqlDatabase::database(m_connectionName, false);
+}
+
+StatementRunner DataServer::runner() {
+    StatementRunner r(database(), dialect(), &m_statementCount);
+    r.setInTransaction(inTransaction());
+    r.setSavepointEach(inTransaction() && dialect().traits().failureAbortsTransaction);
+    return r;
+}
+
+void DataServer::beginTransaction() {
+    QSqlDatabase db = database();
+    const QString& begin = dialect().traits().beginUnitOfWork;
+    if (begin.isEmpty()) {
+        if (!db.transaction())
+            throw DatabaseError(db.lastError().text());
+        return;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(begin))
+        throw DatabaseError(sqlErrorText(q));
+}
+
+void DataServer::beginWork(WorkPolicy policy) {
+    if (m_work)
+        throw Exception(QStringLiteral("El servidor de datos %1 ya tiene una unidad de trabajo "
+                                       "en curso")
+                            .arg(className()),
+                        ErrorKind::InvalidOperation);
+    database(); // raises without a session
+    if (policy != WorkPolicy::None)
+        beginTransaction();
+    m_work = policy;
+}
+
+void DataServer::itemDone() {
+    if (workPolicy() != WorkPolicy::CommitPerItem)
+        return;
+    QSqlDatabase db = database();
+    if (!db.commit()) {
+        const QString error = db.lastError().text();
+        db.rollback();
+        beginTransaction();
+        throw DatabaseError(error);
+    }
+    beginTransaction();
+}
+
+void DataServer::endWork() {
+    if (!m_work)
+        return;
+    const WorkPolicy policy = *m_work;
+    m_work.reset();
+    for (const QPointer<SDatabase>& shared : std::as_const(m_sharedWith))
+        if (shared)
+            shared->endSharing();
+    m_sharedWith.clear();
+    if (policy == WorkPolicy::None)
+        return;
+    QSqlDatabase db = database();
+    const bool ok = policy == WorkPolicy::CommitPerItem ? db.commit() : db.rollback();
+    if (!ok) {
+        const QString error = db.lastError().text();
+        if (policy == WorkPolicy::CommitPerItem)
+            db.rollback();
+        throw DatabaseError(error);
+    }
+}
+
+void DataServer::shareWork(SDatabase& database) {
+    if (!m_work)
+        throw Exception(QStringLiteral("El servidor de datos %1 no tiene una unidad de trabajo "
+                                       "que compartir")
+                            .arg(className()),
+                        ErrorKind::InvalidOperation);
+    if (*m_work == WorkPolicy::None)
+        return;
+    database.shareConnection(m_connectionName, m_settings.driver,
+                             dialect().traits().failureAbortsTransaction);
+    m_sharedWith.append(&database);
+}
+
+namespace {
+
+// The program's part of a session lock's key: a stable number for its upper-cased name.
+int32_t programKey(const QString& program) {
+    uint32_t hash = 2166136261u;
+    for (const QChar c : program.trimmed().toUpper())
+        hash = (hash ^ c.unicode()) * 16777619u;
+    return static_cast<int32_t>(hash);
+}
+
+// One byte of the lock file per company and program, so the lock names both.
+off_t lockByte(const QString& program, int16_t company) {
+    return (off_t(uint32_t(programKey(program)) % 4096u) << 16) + (int32_t(company) + 32768);
+}
+
+} // namespace
+
+bool DataServer::beginProcess(const QString& program, int16_t company) {
+    const LockKey key = lockKey(program, company);
+    if (m_processLocks->held.count(key))
+        return true;
+    const SqlDialect::Traits& traits = dialect().traits();
+    if (dialect().storesInFile()) {
+        const QString path = m_settings.database + QStringLiteral("-procesos.lock");
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            throw Exception(QStringLiteral("No se pudo abrir el archivo de bloqueo '%1': %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))),
+                            ErrorKind::Io);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = lockByte(program, company);
+        lock.l_len = 1;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EAGAIN || error == EACCES)
+                return false;
+            throw Exception(QStringLiteral("No se pudo bloquear el archivo '%1': %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(error))),
+                            ErrorKind::Io);
+        }
+        m_processLocks->held[key] = fd;
+        return true;
+    }
+    if (traits.trySessionLock.isEmpty())
+        return true;
+    QSqlQuery q(database());
+    q.prepare(traits.trySessionLock);
+    q.addBindValue(programKey(program));
+    q.addBindValue(int32_t(company));
+    if (!q.exec() || !q.next())
+        throw DatabaseError(sqlErrorText(q));
+    if (!q.value(0).toBool())
+        return false;
+    m_processLocks->held[key] = -1;
+    return true;
+}
+
+void DataServer::endProcess(const QString& program, int16_t company) {
+    const auto it = m_processLocks->held.find(lockKey(program, company));
+    if (it == m_processLocks->held.end())
+        return;
+    const int fd = it->second;
+    m_processLocks->held.erase(it);
+    if (fd >= 0) {
+        ::close(fd); // lets go of its lock
+        return;
+    }
+    QSqlQuery q(database());
+    q.prepare(dialect().traits().releaseSessionLock);
+    q.addBindValue(programKey(program));
+    q.addBindValue(int32_t(company));
+    if (!q.exec())
+        throw DatabaseError(sqlErrorText(q));
 }
 
 ProviderDef DataServer::requireProvider(const QString& name) const {
@@ -95,7 +297,7 @@ DataPacket DataServer::fetch(const QString& providerName, const QString& command
             QStringLiteral("El proveedor '%1' no tiene sentencia y no se envió texto de consulta")
                 .arg(providerName),
             ErrorKind::InvalidOperation);
-    StatementRunner runner(database(), dialect(), &m_statementCount);
+    StatementRunner runner = this->runner();
     QSqlQuery query = runner.run(sql, [&](const QString& name) -> std::pair<Variant, FieldType> {
         for (const ParamValue& p : params)
             if (p.name.compare(name, Qt::CaseInsensitive) == 0)
@@ -114,7 +316,7 @@ DataPacket DataServer::applyUpdate(const QString& providerName, const RowUpdate&
             QStringLiteral("El proveedor '%1' es de solo lectura: no tiene tabla principal")
                 .arg(providerName),
             ErrorKind::InvalidOperation);
-    StatementRunner runner(database(), dialect(), &m_statementCount);
+    StatementRunner runner = this->runner();
     const QStringList columns = m_tableColumns.of(runner, def.mainTable);
     return writeRow(runner, def.mainTable, columns, def.keyFields, update);
 }
@@ -134,7 +336,7 @@ int DataServer::EjecutarSql(Variant& data, Variant& ownerData, QString& errorTex
                                            "distintos y se recibieron %2 valores")
                                 .arg(names.size())
                                 .arg(given));
-        StatementRunner runner(database(), dialect(), &m_statementCount);
+        StatementRunner runner = this->runner();
         QSqlQuery query =
             runner.run(sql, [&](const QString& name) -> std::pair<Variant, FieldType> {
                 for (int i = 0; i < names.size(); ++i)
@@ -164,7 +366,7 @@ int DataServer::DiviPol(Variant& codes, Variant& names, QString& errorText) {
             "AND cod_loca = :l",
         };
         static const char* const paramNames[] = {"p", "d", "m", "l"};
-        StatementRunner runner(database(), dialect(), &m_statementCount);
+        StatementRunner runner = this->runner();
         std::vector<Variant> answer;
         for (int level = 0; level < code.size(); ++level) {
             // Level code 0 names no division: the country and department lists hide it; a
@@ -188,6 +390,50 @@ int DataServer::DiviPol(Variant& codes, Variant& names, QString& errorText) {
         }
         names = Variant(std::move(answer));
     });
+}
+
+UnitOfWork::UnitOfWork(DataServer* server, WorkPolicy policy,
+                       std::initializer_list<SDatabase*> shared)
+    : m_server(server) {
+    if (!m_server) {
+        if (policy != WorkPolicy::None)
+            throw Exception(QStringLiteral("Esta unidad de trabajo necesita el servidor de datos "
+                                           "en proceso"),
+                            ErrorKind::InvalidOperation);
+        return;
+    }
+    m_server->beginWork(policy);
+    try {
+        for (SDatabase* database : shared)
+            if (database)
+                m_server->shareWork(*database);
+    } catch (...) {
+        finishQuietly();
+        throw;
+    }
+}
+
+UnitOfWork::~UnitOfWork() {
+    finishQuietly();
+}
+
+void UnitOfWork::finishQuietly() noexcept {
+    try {
+        finish();
+    } catch (...) {
+        // Already leaving on another error, which is the one to report.
+    }
+}
+
+void UnitOfWork::itemDone() {
+    if (m_server)
+        m_server->itemDone();
+}
+
+void UnitOfWork::finish() {
+    DataServer* server = std::exchange(m_server, nullptr);
+    if (server)
+        server->endWork();
 }
 
 } // namespace varnel

@@ -5,15 +5,37 @@
 #include "provider_registry.h"
 #include "row_writer.h"
 #include "sql_dialect.h"
+#include "statement_runner.h"
 
+#include <QList>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace varnel {
+
+class SDatabase;
+
+// How the statements of a unit of work are grouped into transactions.
+enum class WorkPolicy {
+    None,          // each statement commits by itself, as outside a unit of work
+    CommitPerItem, // one transaction per item (a teacher), committed when the item is done
+    RollbackAtEnd, // one transaction over the whole work, rolled back at its end (a preview)
+};
 
 // The in-process remote data module "VNmDphdn.VNmDphdnDmr": one database connection per login,
 // the providers of a ProviderRegistry, EjecutarSql and DiviPol. Every statement sent to the
-// database is counted. Nothing runs in a transaction.
+// database is counted. Outside a unit of work nothing runs in a transaction.
+//
+// A unit of work groups what the server and the direct connections it shares it with send
+// into transactions after its policy. Inside one, a failed statement undoes only itself (a
+// savepoint around each statement where the database would otherwise abort the transaction),
+// so a run that logs an error and goes on keeps what it wrote before.
 class VARNEL_DATA_EXPORT DataServer : public AppServer {
 public:
     static constexpr const char* kClassName = "VNmDphdn.VNmDphdnDmr";
@@ -36,18 +58,70 @@ public:
     uint64_t statementCount() const override { return m_statementCount; }
     void resetStatementCount() override { m_statementCount = 0; }
 
+    // Starts a unit of work. Throws InvalidOperation without a session or when one is in
+    // progress, DatabaseError when the transaction cannot start.
+    void beginWork(WorkPolicy policy);
+    // Ends an item: CommitPerItem commits what it wrote and starts the next transaction.
+    // Throws DatabaseError when the commit fails (the item's writes are then lost).
+    void itemDone();
+    // Ends the work: commits (CommitPerItem) or rolls back (RollbackAtEnd) and gives the shared
+    // direct connections their own sessions back. Nothing when no work is in progress. Throws
+    // DatabaseError when the commit or rollback fails; the work has ended all the same.
+    void endWork();
+    bool inWork() const { return m_work.has_value(); }
+    WorkPolicy workPolicy() const { return m_work.value_or(WorkPolicy::None); }
+    // The direct connection joins the work's session until it ends (with policy None: nothing).
+    // Throws InvalidOperation outside a unit of work; what its after-connect handler throws.
+    void shareWork(SDatabase& database);
+
     const SqlDialect& dialect() const;
     const QString& driverName() const { return m_settings.driver; }
+
+    // Marks a run of `program` for `company` as in progress, for every session on the database,
+    // until endProcess() or logout: PostgreSQL holds a session advisory lock, SQLite an
+    // open-file-description lock on a byte of the file "<database>-procesos.lock" beside it
+    // (both let go by the system when the process dies). Answers false when another session
+    // holds it; true without taking anything on the other databases. Throws DatabaseError or
+    // Exception(Io) when the lock cannot be asked for.
+    bool beginProcess(const QString& program, int16_t company);
+    void endProcess(const QString& program, int16_t company);
 
 private:
     ProviderDef requireProvider(const QString& name) const;
     QSqlDatabase database() const;
+    StatementRunner runner();
+    bool inTransaction() const { return m_work && *m_work != WorkPolicy::None; }
+    void beginTransaction();
 
     ProviderRegistry* m_providers;
     ConnectionSettings m_settings;
     QString m_connectionName;
     uint64_t m_statementCount = 0;
     TableColumns m_tableColumns;
+    std::optional<WorkPolicy> m_work;
+    QList<QPointer<SDatabase>> m_sharedWith;
+    struct ProcessLocks;
+    std::unique_ptr<ProcessLocks> m_processLocks;
+};
+
+// A unit of work for a scope: begun by the constructor, ended by finish(), or by the destructor
+// when an error leaves the scope first (then without throwing). Policy None on a null server
+// groups nothing; another policy without a server throws InvalidOperation.
+class VARNEL_DATA_EXPORT UnitOfWork {
+public:
+    UnitOfWork(DataServer* server, WorkPolicy policy,
+               std::initializer_list<SDatabase*> shared = {});
+    ~UnitOfWork();
+    UnitOfWork(const UnitOfWork&) = delete;
+    UnitOfWork& operator=(const UnitOfWork&) = delete;
+
+    void itemDone();
+    void finish();
+
+private:
+    void finishQuietly() noexcept;
+
+    DataServer* m_server;
 };
 
 } // namespace varnel

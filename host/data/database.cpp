@@ -66,13 +66,39 @@ bool SDatabase::connected() const {
     return m_connected;
 }
 
+void SDatabase::shareConnection(const QString& connectionName, const QString& driverName,
+                                bool savepointEach) {
+    m_sharedConnection = connectionName;
+    m_sharedDriver = driverName;
+    m_sharedSavepoints = savepointEach;
+    if (!m_afterConnect)
+        return;
+    try {
+        m_afterConnect(*this);
+    } catch (...) {
+        endSharing();
+        throw;
+    }
+}
+
+void SDatabase::endSharing() {
+    m_sharedConnection.clear();
+    m_sharedDriver.clear();
+    m_sharedSavepoints = false;
+}
+
 QSqlDatabase SDatabase::sqlDatabase() {
+    if (sharing())
+        return QSqlDatabase::database(m_sharedConnection, false);
     open();
     return QSqlDatabase::database(m_connectionName, false);
 }
 
 StatementRunner SDatabase::runner() {
-    return StatementRunner(sqlDatabase(), dialect(), &m_statementCount);
+    StatementRunner r(sqlDatabase(), dialect(), &m_statementCount);
+    r.setInTransaction(sharing());
+    r.setSavepointEach(m_sharedSavepoints);
+    return r;
 }
 
 int SDatabase::execute(const QString& sql) {

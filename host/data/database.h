@@ -25,10 +25,11 @@ public:
     explicit SDatabase(QObject* parent = nullptr);
     ~SDatabase() override;
 
-    // As given ("MSSQL", "ora", ...); the dialect is chosen from it upper-cased.
-    const QString& driverName() const { return m_driverName; }
+    // As given ("MSSQL", "ora", ...); the dialect is chosen from it upper-cased. While sharing
+    // another session, that session's driver.
+    const QString& driverName() const { return sharing() ? m_sharedDriver : m_driverName; }
     void setDriverName(const QString& name); // closes first when connected
-    const SqlDialect& dialect() const { return SqlDialect::forDriver(m_driverName); }
+    const SqlDialect& dialect() const { return SqlDialect::forDriver(driverName()); }
 
     // The settings' driver becomes the driver name when it is not blank.
     const ConnectionSettings& connectionSettings() const { return m_settings; }
@@ -52,7 +53,17 @@ public:
     uint64_t statementCount() const { return m_statementCount; }
     void resetStatementCount() { m_statementCount = 0; }
 
-    // The Qt connection (connecting when needed); for this layer's queries.
+    // Joins another connection's session, and so its transaction (a data server's unit of
+    // work): until endSharing() every statement runs there, each inside a savepoint of its own
+    // when savepointEach is set. The after-connect handler runs once on the joined session.
+    // The own connection is neither opened nor closed by it. Throws what the handler throws,
+    // leaving the sharing ended.
+    void shareConnection(const QString& connectionName, const QString& driverName,
+                         bool savepointEach);
+    void endSharing();
+    bool sharing() const { return !m_sharedConnection.isEmpty(); }
+
+    // The Qt connection (connecting when needed, or the shared one); for this layer's queries.
     QSqlDatabase sqlDatabase();
     // Runs this layer's statements on the connection, counted (connecting when needed).
     StatementRunner runner();
@@ -67,6 +78,9 @@ private:
     AfterConnect m_afterConnect;
     uint64_t m_statementCount = 0;
     bool m_connected = false;
+    QString m_sharedConnection;
+    QString m_sharedDriver;
+    bool m_sharedSavepoints = false;
 };
 
 } // namespace varnel

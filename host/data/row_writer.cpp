@@ -76,7 +76,10 @@ Where keyWhere(const StatementRunner& runner, const QString& table, const QStrin
 DataPacket runOnOneRow(StatementRunner& runner, const QString& sql, const QVector<QVariant>& values,
                        const QString& table) {
     QSqlDatabase db = runner.database();
-    const bool tx = db.transaction();
+    // Inside a caller's transaction the undo is a savepoint: a transaction of our own would
+    // end the caller's.
+    const bool tx = !runner.inTransaction() && db.transaction();
+    StatementRunner::Savepoint nested(runner, runner.inTransaction(), "varnel_fila");
     try {
         QSqlQuery q = runner.runBound(sql, values);
         DataPacket returned;
@@ -97,6 +100,7 @@ DataPacket runOnOneRow(StatementRunner& runner, const QString& sql, const QVecto
                     : QStringLiteral("La clave de %1 encontró %2 filas; no se cambió ninguna")
                           .arg(table)
                           .arg(affected));
+        nested.release();
         if (tx && !db.commit())
             throw DatabaseError(db.lastError().text());
         return returned;

@@ -52,6 +52,7 @@ SqlDialect::Traits standardTraits() {
     t.concatOperator = QStringLiteral("||");
     t.savepoint = QStringLiteral("SAVEPOINT %1");
     t.rollbackToSavepoint = QStringLiteral("ROLLBACK TO SAVEPOINT %1");
+    t.releaseSavepoint = QStringLiteral("RELEASE SAVEPOINT %1");
     return t;
 }
 
@@ -73,6 +74,8 @@ SqlDialect::Traits sqliteTraits() {
     t.keptSections = {QStringLiteral("ORA")};
     t.supportsReturning = true;
     t.beginWriteTransaction = QStringLiteral("BEGIN IMMEDIATE");
+    // A deferred transaction that read first cannot write once another session has written.
+    t.beginUnitOfWork = QStringLiteral("BEGIN IMMEDIATE");
     t.dateTimesAsText = true;
     t.booleansAsIntegers = true;
     t.columnTypes = SqlColumnTypes::DeclaredText;
@@ -129,6 +132,9 @@ SqlDialect::Traits postgresTraits() {
     t.keptSections = {QStringLiteral("ORA")};
     t.supportsReturning = true;
     t.beginWriteTransaction = QStringLiteral("BEGIN");
+    t.failureAbortsTransaction = true;
+    t.trySessionLock = QStringLiteral("SELECT pg_try_advisory_lock(?, ?)");
+    t.releaseSessionLock = QStringLiteral("SELECT pg_advisory_unlock(?, ?)");
     t.unquotedNameCase = SqlNameCase::Lower;
     t.columnTypes = SqlColumnTypes::ServerTypeNumbers;
     // pg_type oids of the built-in types.

@@ -62,6 +62,17 @@ public:
         QString beginWriteTransaction; // takes the write lock at once where the database can
         QString savepoint;             // "%1": the savepoint's name; blank: none
         QString rollbackToSavepoint;
+        QString releaseSavepoint; // blank: a savepoint ends with its transaction
+        // A failed statement leaves the whole transaction unusable until it rolls back.
+        bool failureAbortsTransaction = false;
+        // How a unit of work of the data server starts its transaction; blank: the driver's
+        // own way (which also turns an ODBC connection's automatic commit off).
+        QString beginUnitOfWork;
+        // A lock of the session that no other session gets until it is released, asked for
+        // with two integer values; answers one row, true when taken. Blank: the database has
+        // none (a database in a file locks a file beside it instead).
+        QString trySessionLock;
+        QString releaseSessionLock;
         SqlNameCase unquotedNameCase = SqlNameCase::AsWritten;
         bool dateTimesAsText = false; // canonical text "YYYY-MM-DD HH:MM:SS", whole seconds
         bool booleansAsIntegers = false;

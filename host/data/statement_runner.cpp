@@ -313,6 +313,40 @@ QString sqlErrorText(const QSqlQuery& query) {
     return text;
 }
 
+StatementRunner::Savepoint::Savepoint(const StatementRunner& runner, bool active, const char* name)
+    : m_runner(runner)
+    , m_active(active)
+    , m_name(name) {
+    if (m_active)
+        send(m_runner.m_dialect.traits().savepoint, true);
+}
+
+StatementRunner::Savepoint::~Savepoint() {
+    if (!m_active)
+        return;
+    try {
+        send(m_runner.m_dialect.traits().rollbackToSavepoint, false);
+        send(m_runner.m_dialect.traits().releaseSavepoint, false);
+    } catch (...) {
+        // The statement's own error is the one to report.
+    }
+}
+
+void StatementRunner::Savepoint::release() {
+    if (!m_active)
+        return;
+    m_active = false;
+    send(m_runner.m_dialect.traits().releaseSavepoint, true);
+}
+
+void StatementRunner::Savepoint::send(const QString& pattern, bool raise) const {
+    if (pattern.isEmpty())
+        return;
+    QSqlQuery q(m_runner.m_db);
+    if (!q.exec(pattern.arg(QLatin1String(m_name))) && raise)
+        throw DatabaseError(sqlErrorText(q));
+}
+
 StatementRunner::StatementRunner(QSqlDatabase db, const SqlDialect& dialect, uint64_t* counter)
     : m_db(std::move(db))
     , m_dialect(dialect)
@@ -357,7 +391,12 @@ QSqlQuery StatementRunner::prepared(const QString& sql, bool forwardOnly) {
 }
 
 QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>& values) {
-    QSqlQuery query = prepared(sql, true);
+    // Made before the savepoint, so that a statement not kept is freed after the undo.
+    QSqlQuery query;
+    // A statement the server refuses to prepare also aborts a transaction.
+    Savepoint savepoint(*this, m_savepointEach, "varnel_sentencia");
+    // A forward-only PostgreSQL result is streamed; releasing the savepoint would drop its rows.
+    query = prepared(sql, !m_savepointEach);
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values[i]);
     if (m_counter)
@@ -365,6 +404,7 @@ QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>&
     sending();
     if (!query.exec())
         throw DatabaseError(sqlErrorText(query));
+    savepoint.release();
     return query;
 }
 
@@ -372,13 +412,15 @@ QSqlQuery StatementRunner::runPlain(const QString& sql) {
     if (changesSchema(sql))
         preparedStatements().forget(m_db.connectionName());
     QSqlQuery query(m_db);
-    query.setForwardOnly(true);
+    Savepoint savepoint(*this, m_savepointEach, "varnel_sentencia");
+    query.setForwardOnly(!m_savepointEach);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (m_counter)
         ++*m_counter;
     sending();
     if (!query.exec(sql))
         throw DatabaseError(sqlErrorText(query));
+    savepoint.release();
     return query;
 }
 

@@ -46,6 +46,32 @@ public:
     const SqlDialect& dialect() const { return m_dialect; }
     QSqlDatabase database() const { return m_db; }
 
+    // The connection is inside a transaction that someone else ends: a step of several
+    // statements nests a savepoint instead of a transaction of its own.
+    void setInTransaction(bool on) { m_inTransaction = on; }
+    bool inTransaction() const { return m_inTransaction; }
+    // Each statement runs inside a savepoint of its own, so that inside a transaction a failed
+    // statement undoes only itself where the database would otherwise abort the transaction.
+    void setSavepointEach(bool on) { m_savepointEach = on; }
+
+    // Taken when made (if active), kept by release(); left unreleased, the destructor rolls back
+    // to it. Its own statements are not counted. Throws DatabaseError when it cannot be taken.
+    class Savepoint {
+    public:
+        Savepoint(const StatementRunner& runner, bool active, const char* name);
+        ~Savepoint();
+        Savepoint(const Savepoint&) = delete;
+        Savepoint& operator=(const Savepoint&) = delete;
+        void release();
+
+    private:
+        void send(const QString& pattern, bool raise) const;
+
+        const StatementRunner& m_runner;
+        bool m_active;
+        const char* m_name;
+    };
+
 private:
     // The text prepared on this connection, from the statements kept since the last time.
     QSqlQuery prepared(const QString& sql, bool forwardOnly);
@@ -54,6 +80,8 @@ private:
     QSqlDatabase m_db;
     const SqlDialect& m_dialect;
     uint64_t* m_counter;
+    bool m_savepointEach = false;
+    bool m_inTransaction = false;
 };
 
 // Drops the prepared statements kept for a connection; before it is closed.

@@ -67,6 +67,7 @@ struct Placed {
     double docFrom = 0;
     double textOffset = kGapY;
     QImage image;
+    std::vector<ChartBar> bars;
 };
 
 struct BandInstance {
@@ -201,6 +202,17 @@ private:
             placed.rect.setHeight(std::max(element.rect.height(), placed.docHeight + 2 * kGapY));
     }
 
+    void readBars(const ElementLayout& element, Placed& placed) const {
+        const Dataset& source = datasetNamed(element.dataset);
+        if (!source.active())
+            return;
+        source.forEachRow([&] {
+            const Field& value = source.fieldByName(element.field);
+            placed.bars.push_back({source.fieldByName(element.labelField).displayText(),
+                                   value.asFloat(), value.displayText()});
+        });
+    }
+
     void loadPicture(const ElementLayout& element, Placed& placed) const {
         const QByteArray bytes = datasetNamed(element.dataset).fieldByName(element.field).asBytes();
         // A missing or unreadable picture leaves its place empty; the report still prints.
@@ -219,6 +231,8 @@ private:
                 placed.fill = element.highlight->fill;
             if (element.kind == ElementKind::Text)
                 layOutText(element, placed);
+            else if (element.kind == ElementKind::Chart)
+                readBars(element, placed);
             else
                 loadPicture(element, placed);
             instance.elements.push_back(std::move(placed));
@@ -328,6 +342,17 @@ private:
         for (const Placed& p : instance.elements) {
             const QRectF rect = p.rect.translated(left, pageTop);
             const QString name = p.layout->name;
+            if (p.layout->kind == ElementKind::Chart) {
+                PreparedItem chart;
+                chart.kind = PreparedItem::Kind::Chart;
+                chart.element = name;
+                chart.rect = rect;
+                chart.color = p.layout->fill;
+                chart.font = fontOf(p.layout->font);
+                chart.bars = p.bars;
+                page.items.push_back(std::move(chart));
+                continue;
+            }
             if (p.layout->kind == ElementKind::Picture) {
                 if (p.layout->opaque)
                     page.items.push_back(fillItem(name, rect, Qt::white));

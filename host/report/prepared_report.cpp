@@ -12,6 +12,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
+
 namespace varnel::report {
 
 namespace {
@@ -24,6 +27,47 @@ double unitsPerMillimetre(const QTextDocument& document) {
     return (device ? device->logicalDpiY() : 96) / kMillimetresPerInch;
 }
 
+// Bars rise from the zero line (negative ones fall below it); the value stands over each bar
+// and the label under the chart. Drawn in device units so that the font's points are points.
+void paintChart(QPainter& painter, const PreparedItem& item) {
+    if (item.bars.empty())
+        return;
+    const double k = painter.device()->logicalDpiY() / kMillimetresPerInch;
+    painter.save();
+    painter.setClipRect(item.rect);
+    painter.scale(1 / k, 1 / k);
+    const QRectF area(item.rect.left() * k, item.rect.top() * k, item.rect.width() * k,
+                      item.rect.height() * k);
+    painter.setFont(item.font);
+    const double textHeight = painter.fontMetrics().height() * 1.2;
+    double low = 0;
+    double high = 0;
+    for (const ChartBar& bar : item.bars) {
+        low = std::min(low, bar.value);
+        high = std::max(high, bar.value);
+    }
+    const double plotTop = area.top() + textHeight;
+    const double plotHeight = std::max(0.0, area.height() - 3 * textHeight);
+    const double span = high - low > 0 ? high - low : 1;
+    const double zero = plotTop + plotHeight * high / span;
+    const double slot = area.width() / double(item.bars.size());
+    painter.setPen(Qt::black);
+    painter.drawLine(QPointF(area.left(), zero), QPointF(area.right(), zero));
+    for (size_t i = 0; i < item.bars.size(); ++i) {
+        const ChartBar& bar = item.bars[i];
+        const double left = area.left() + slot * double(i);
+        const double top = zero - plotHeight * bar.value / span;
+        const QRectF shape(left + slot * 0.2, std::min(top, zero), slot * 0.6,
+                           std::abs(zero - top));
+        painter.fillRect(shape, item.color.isValid() ? item.color : QColor(Qt::darkGray));
+        const QRectF valueBox(left, std::min(top, zero) - textHeight, slot, textHeight);
+        painter.drawText(valueBox, Qt::AlignHCenter | Qt::AlignBottom, bar.valueText);
+        const QRectF labelBox(left, area.bottom() - textHeight, slot, textHeight);
+        painter.drawText(labelBox, Qt::AlignHCenter | Qt::AlignVCenter, bar.label);
+    }
+    painter.restore();
+}
+
 void paintItem(QPainter& painter, const PreparedItem& item) {
     switch (item.kind) {
     case PreparedItem::Kind::Fill:
@@ -34,6 +78,9 @@ void paintItem(QPainter& painter, const PreparedItem& item) {
         painter.setClipRect(item.rect);
         painter.drawImage(item.imageRect, item.image);
         painter.restore();
+        return;
+    case PreparedItem::Kind::Chart:
+        paintChart(painter, item);
         return;
     case PreparedItem::Kind::Text: {
         if (!item.document || item.docTo <= item.docFrom)
@@ -59,6 +106,12 @@ void paintItem(QPainter& painter, const PreparedItem& item) {
 } // namespace
 
 QString PreparedItem::text() const {
+    if (kind == Kind::Chart) {
+        QStringList lines;
+        for (const ChartBar& bar : bars)
+            lines << bar.label + u' ' + bar.valueText;
+        return lines.join(u'\n');
+    }
     if (kind != Kind::Text || !document)
         return {};
     // The lines whose middle lies in the part shown.

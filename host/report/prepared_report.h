@@ -3,6 +3,7 @@
 #include "report_export.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -17,9 +18,16 @@ class QTextDocument;
 
 namespace varnel::report {
 
+// One bar of a chart: its label, its value and the value as the field displays it.
+struct ChartBar {
+    QString label;
+    double value = 0;
+    QString valueText;
+};
+
 // What a prepared page shows, in millimetres from the paper's top left corner.
 struct VARNEL_REPORT_EXPORT PreparedItem {
-    enum class Kind { Fill, Text, Picture };
+    enum class Kind { Fill, Text, Picture, Chart };
     Kind kind = Kind::Fill;
     QString element; // the layout element's name
     QRectF rect;     // the element's area; drawing is clipped to it
@@ -33,8 +41,11 @@ struct VARNEL_REPORT_EXPORT PreparedItem {
     double gapX = 0;
     QRectF imageRect; // Picture: where the image lands
     QImage image;
+    std::vector<ChartBar> bars; // Chart: in the dataset's order, drawn in `color`
+    QFont font;                 // Chart: labels and values
 
-    // The plain text of the part shown (Text items).
+    // The plain text of the part shown (Text items); a chart's labels and values, one bar a
+    // line.
     QString text() const;
 };
 

@@ -92,9 +92,11 @@ public:
 
     ElementLayout element(const QJsonObject& object, const QString& where) const {
         ElementLayout e;
-        e.kind = choice<ElementKind>(
-            object, "kind", where, {{"text", ElementKind::Text}, {"picture", ElementKind::Picture}},
-            ElementKind::Text);
+        e.kind = choice<ElementKind>(object, "kind", where,
+                                     {{"text", ElementKind::Text},
+                                      {"picture", ElementKind::Picture},
+                                      {"chart", ElementKind::Chart}},
+                                     ElementKind::Text);
         e.name = text(object, "name", where);
         e.rect = QRectF(length(object, "left", where), length(object, "top", where),
                         length(object, "width", where), length(object, "height", where));
@@ -103,6 +105,14 @@ public:
             e.field = text(object, "field", where, true);
             e.center = flag(object, "center", where, true);
             e.opaque = flag(object, "opaque", where);
+            return e;
+        }
+        if (e.kind == ElementKind::Chart) {
+            e.dataset = text(object, "dataset", where, true);
+            e.labelField = text(object, "label", where, true);
+            e.field = text(object, "value", where, true);
+            e.font = font(object.value(QLatin1String("font")).toObject(), where);
+            e.fill = color(object, "fill", where);
             return e;
         }
         e.text = text(object, "text", where);

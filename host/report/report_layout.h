@@ -29,7 +29,7 @@ struct Highlight {
     QColor fill;
 };
 
-enum class ElementKind { Text, Picture };
+enum class ElementKind { Text, Picture, Chart };
 enum class ShiftMode { Never, WhenOverlapped };
 
 // One element of a band; lengths in millimetres from the band's left and top.
@@ -48,9 +48,11 @@ struct ElementLayout {
     bool markup = false; // <b> <i> <u> honoured
     QColor fill;         // invalid: none
     std::optional<Highlight> highlight;
-    // Picture: an image held in a field.
+    // Picture: an image held in a field. Chart: one bar per row of the dataset, its height
+    // the field's value, labelled with labelField's text; fill is the bars' colour.
     QString dataset;
     QString field;
+    QString labelField;
     bool center = true;
     bool opaque = false; // white behind the picture
 };
@@ -85,7 +87,9 @@ struct VariableDecl {
 //         "stretch": true, "shift": "never" | "overlapped", "markup": true,
 //         "fill": "#rrggbb", "highlight": {"condition": "(<LINE> MOD 2)<>0", "fill": "#e9e9e9"}},
 //        {"kind": "picture", "left": 0, "top": 0, "width": 40, "height": 25,
-//         "dataset": "...", "field": "...", "center": true, "opaque": true}]}]}
+//         "dataset": "...", "field": "...", "center": true, "opaque": true},
+//        {"kind": "chart", "left": 0, "top": 0, "width": 100, "height": 50, "dataset": "...",
+//         "label": "FIELD", "value": "FIELD", "fill": "#rrggbb", "font": {...}}]}]}
 // Bands print as listed by kind: detail bands in their order.
 struct VARNEL_REPORT_EXPORT ReportLayout {
     QString name;

@@ -200,7 +200,7 @@ TEST_P(SameCompany, NeverShareASequenceNumberSilently) {
 // Both runs can read a novelty the other has just written and increase it, and both end in
 // success: the doubled hours are silent. Only the refusal of a second run while the first
 // holds the company (exit 4) prevents it; enabled once that refusal is in.
-TEST_P(SameCompany, DISABLED_BothClaimingSuccessMeansNothingDoubled) {
+TEST_P(SameCompany, BothClaimingSuccessMeansNothingDoubled) {
     rounds([&](const Round& r, const QStringList& single) {
         if (r.codes[0] == 0 && r.codes[1] == 0) {
             EXPECT_EQ(r.left, single) << r.outputs[0].toStdString() << r.outputs[1].toStdString();

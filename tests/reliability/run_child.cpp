@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
         case varnel::test::RunOutcome::End::WithErrors:
             return 3;
         default:
+            // Refused while another run holds the company: varnel run's exit code for it.
+            for (const QString& m : out.messages)
+                if (m.startsWith(QLatin1String("Ya hay un proceso en curso para la empresa ")))
+                    return 4;
             return 1;
         }
     } catch (const std::exception& e) {

@@ -101,6 +101,17 @@ protected:
         return r;
     }
 
+    // The layout with one more element first in the page header.
+    static QByteArray withHeaderElement(const char* element) {
+        return QByteArray(kLayout)
+            .replace("SPLIT", "true")
+            .replace(R"("elements": [
+      {"name": "Nombre")",
+                     QByteArray(R"("elements": [
+      )") + element + R"(,
+      {"name": "Nombre")");
+    }
+
     QString pdfOf(const PreparedReport& prepared) {
         const QString path = m_dir.filePath(QStringLiteral("r%1.pdf").arg(++m_files));
         prepared.writePdf(path);
@@ -306,15 +317,9 @@ TEST_F(BandReportTest, PictureComesFromItsField) {
     m_company.edit();
     m_company.fieldByName(QStringLiteral("LOGO")).setAsBytes(pngOf(Qt::red, 60, 40));
     m_company.post();
-    const QByteArray json = QByteArray(kLayout)
-                                .replace("SPLIT", "true")
-                                .replace(
-                                    R"("elements": [
-      {"name": "Nombre")",
-                                    R"("elements": [
-      {"kind": "picture", "name": "Logo", "left": 0, "top": 0, "width": 40, "height": 25,
-       "dataset": "Empresa", "field": "LOGO", "center": true, "opaque": true},
-      {"name": "Nombre")");
+    const QByteArray json = withHeaderElement(
+        R"({"kind": "picture", "name": "Logo", "left": 0, "top": 0, "width": 40, "height": 25,
+       "dataset": "Empresa", "field": "LOGO", "center": true, "opaque": true})");
     BandReport r(ReportLayout::fromJson(json));
     r.setDataset(QStringLiteral("Empresa"), &m_company);
     r.setDataset(QStringLiteral("Filas"), &m_rows);
@@ -327,6 +332,44 @@ TEST_F(BandReportTest, PictureComesFromItsField) {
     EXPECT_GT(centre.red(), 240);
     EXPECT_LT(centre.green(), 16);
     EXPECT_EQ(PdfProbe::colorAt(page, dpi, 10 + 2, 10 + 2).rgb(), QColor(Qt::white).rgb());
+}
+
+TEST_F(BandReportTest, ChartHasABarPerRowWithItsLabelAndValue) {
+    LocalDataset centres;
+    centres.addField(QStringLiteral("CCOS"), FieldType::String, 10);
+    centres.addField(QStringLiteral("VALOR"), FieldType::Float);
+    centres.createDataSet();
+    for (const auto& [label, value] : {std::pair{"110", 2500.0}, {"120", -300.0}, {"150", 0.0}}) {
+        centres.append();
+        centres.fieldByName(QStringLiteral("CCOS")).setAsString(QLatin1String(label));
+        centres.fieldByName(QStringLiteral("VALOR")).setAsFloat(value);
+        centres.post();
+    }
+    const QByteArray json = withHeaderElement(
+        R"({"kind": "chart", "name": "Barras", "left": 0, "top": 0, "width": 120, "height": 25,
+       "dataset": "Centros", "label": "CCOS", "value": "VALOR", "fill": "#ff0000"})");
+    BandReport r(ReportLayout::fromJson(json));
+    r.setDataset(QStringLiteral("Empresa"), &m_company);
+    r.setDataset(QStringLiteral("Filas"), &m_rows);
+    r.setDataset(QStringLiteral("Centros"), &centres);
+    r.setValueHandler([](const QString&, Variant&) {});
+    const PreparedReport prepared = r.prepare();
+    const PreparedItem* chart =
+        item(prepared, 0, QStringLiteral("Barras"), PreparedItem::Kind::Chart);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->bars.size(), 3u);
+    EXPECT_EQ(chart->bars[0].label, QStringLiteral("110"));
+    EXPECT_EQ(chart->bars[1].value, -300.0);
+    EXPECT_EQ(chart->color, QColor(Qt::red));
+
+    const PdfProbe pdf(pdfOf(prepared));
+    EXPECT_TRUE(pdf.text(1).contains(QStringLiteral("150"))) << pdf.text(1).toStdString();
+    // The tallest bar stands in the first of three slots of the 120 mm chart.
+    const int dpi = 100;
+    const QImage page = pdf.render(1, dpi);
+    const QColor bar = PdfProbe::colorAt(page, dpi, 10 + 20, 10 + 12);
+    EXPECT_GT(bar.red(), 200);
+    EXPECT_LT(bar.green(), 60);
 }
 
 TEST(ReportLayout, RefusesBrokenLayouts) {
@@ -352,6 +395,10 @@ TEST(ReportLayout, RefusesBrokenLayouts) {
          R"({"page": {"width": 100, "height": 50}, "bands": [
              {"kind": "pageHeader", "height": 30}, {"kind": "pageFooter", "height": 20}]})",
          "no dejan espacio"},
+        {"chart without value",
+         R"({"bands": [{"dataset": "D", "height": 5, "elements": [{"kind": "chart", "left": 0,
+             "top": 0, "width": 1, "height": 1, "dataset": "D", "label": "L"}]}]})",
+         "\"value\""},
         {"two headers",
          R"({"bands": [{"kind": "pageHeader", "height": 3}, {"kind": "pageHeader", "height": 3}]})",
          "una vez"},
