@@ -117,9 +117,13 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
     {
         const ProcessClaim claim(server, Ugnproce::gStNombProg, application().companyCode());
         // A preview is one transaction over every statement of the run, the library's own
-        // connection included, rolled back at the end.
-        UnitOfWork work(preview ? server : nullptr,
-                        preview ? WorkPolicy::RollbackAtEnd : WorkPolicy::None,
+        // connection included, rolled back at the end. A real run commits each teacher: a
+        // failed statement still undoes only itself, and a crash loses at most the teacher in
+        // progress, without a commit for every statement.
+        UnitOfWork work(server,
+                        preview  ? WorkPolicy::RollbackAtEnd
+                        : server ? WorkPolicy::CommitPerItem
+                                 : WorkPolicy::None,
                         {&library.DBGnLibre});
         RunResult result = runTeachers();
         result.preview = preview;
@@ -143,6 +147,7 @@ RunResult TFrmNmDphdn::runTeachers() {
     TDtmNmDphdn& module = *m_module;
     TDtmGnLibre& library = *m_library;
     SClientDataSet& teachers = *module.QryNmDhodo;
+    auto* server = dynamic_cast<DataServer*>(&DCOMCnction->appServer());
     RunResult result;
     result.company = application().companyCode();
 
@@ -219,6 +224,8 @@ RunResult TFrmNmDphdn::runTeachers() {
             if (ChkPagStra->isChecked())
                 module.GrabarSubsidioTransporte();
         }
+        if (server)
+            server->itemDone(); // nothing outside a per-teacher unit of work
         progress->Siguiente(kValidating);
         teachers.next();
     }
