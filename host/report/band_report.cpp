@@ -42,17 +42,17 @@ constexpr double unitsPerMillimetre() {
     return kMeasureDpi / 25.4;
 }
 
-QFont fontOf(const FontSpec& spec) {
+QFont fontOf(const FontSpec& style) {
     QFont font;
-    QStringList families{spec.family};
+    QStringList families{style.family};
     // Liberation Sans has Arial's metrics; it stands in where Arial is not installed.
-    if (spec.family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0)
+    if (style.family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0)
         families << QStringLiteral("Liberation Sans");
     font.setFamilies(families);
-    font.setPointSizeF(spec.pixelHeight * 72.0 / 96.0);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    font.setPointSizeF(style.pixelHeight * 72.0 / 96.0);
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline);
     return font;
 }
 
