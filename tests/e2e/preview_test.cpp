@@ -23,20 +23,9 @@ using test::Outcome;
 class VarnelPreview : public test::DemoDbTest {
 protected:
     QStringList runArguments(const QString& date, const QStringList& extra) {
-        return QStringList{QStringLiteral("run"),
-                           QStringLiteral("--database"),
-                           test::databaseUrl(ctx()),
-                           QStringLiteral("--company"),
-                           QStringLiteral("1"),
-                           QStringLiteral("--user"),
-                           QStringLiteral("PRUEBA"),
-                           QStringLiteral("--date"),
-                           date,
-                           QStringLiteral("--weeks"),
-                           QStringLiteral("4"),
-                           QStringLiteral("--validate-weeks"),
-                           QStringLiteral("--subsidy")} +
-               extra;
+        return demoRunArguments(
+            date,
+            QStringList{QStringLiteral("--validate-weeks"), QStringLiteral("--subsidy")} + extra);
     }
     Outcome run(const QStringList& extra) {
         return test::varnelOn(ctx(),

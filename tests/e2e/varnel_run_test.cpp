@@ -21,18 +21,7 @@ class VarnelRun : public test::DemoDbTest {
 protected:
     // The run's arguments: the demo company, the end of November, `extra` after them.
     QStringList runArguments(const QStringList& extra = {}) {
-        return QStringList{QStringLiteral("run"),
-                           QStringLiteral("--database"),
-                           test::databaseUrl(ctx()),
-                           QStringLiteral("--company"),
-                           QStringLiteral("1"),
-                           QStringLiteral("--user"),
-                           QStringLiteral("PRUEBA"),
-                           QStringLiteral("--date"),
-                           QStringLiteral("30/11/%1").arg(test::kDemoYear),
-                           QStringLiteral("--weeks"),
-                           QStringLiteral("4")} +
-               extra;
+        return demoRunArguments(QStringLiteral("30/11/%1").arg(test::kDemoYear), extra);
     }
     Outcome run(const QStringList& extra = {}) {
         return test::varnelOn(ctx(), runArguments(extra));

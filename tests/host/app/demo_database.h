@@ -63,6 +63,21 @@ protected:
     }
     // A file name in the test's own folder.
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    // `varnel run` over the demo company for `date` with 4 weeks, `extra` after them.
+    QStringList demoRunArguments(const QString& date, const QStringList& extra = {}) {
+        return QStringList{QStringLiteral("run"),
+                           QStringLiteral("--database"),
+                           databaseUrl(ctx()),
+                           QStringLiteral("--company"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--user"),
+                           QStringLiteral("PRUEBA"),
+                           QStringLiteral("--date"),
+                           date,
+                           QStringLiteral("--weeks"),
+                           QStringLiteral("4")} +
+               extra;
+    }
 
 private:
     QTemporaryDir m_dir;
