@@ -74,6 +74,8 @@ SqlDialect::Traits sqliteTraits() {
     t.keptSections = {QStringLiteral("ORA")};
     t.supportsReturning = true;
     t.beginWriteTransaction = QStringLiteral("BEGIN IMMEDIATE");
+    // A deferred BEGIN would let two sessions read before either writes.
+    t.lockedWrite = {QStringLiteral("BEGIN IMMEDIATE")};
     // A deferred transaction that read first cannot write once another session has written.
     t.beginUnitOfWork = QStringLiteral("BEGIN IMMEDIATE");
     t.dateTimesAsText = true;
@@ -132,6 +134,9 @@ SqlDialect::Traits postgresTraits() {
     t.keptSections = {QStringLiteral("ORA")};
     t.supportsReturning = true;
     t.beginWriteTransaction = QStringLiteral("BEGIN");
+    // EXCLUSIVE lets readers go on but queues every writer and row lock, also where the row to
+    // update does not exist yet.
+    t.lockedWrite = {QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE")};
     t.failureAbortsTransaction = true;
     t.trySessionLock = QStringLiteral("SELECT pg_try_advisory_lock(?, ?)");
     t.releaseSessionLock = QStringLiteral("SELECT pg_advisory_unlock(?, ?)");
@@ -172,6 +177,8 @@ SqlDialect::Traits sqlServerTraits() {
     t.odbcTrustCertificateKey = QStringLiteral("TrustServerCertificate");
     t.concatOperator = QStringLiteral("+");
     t.beginWriteTransaction = QStringLiteral("BEGIN TRANSACTION");
+    t.lockedWrite = {QStringLiteral("BEGIN TRANSACTION"),
+                     QStringLiteral("SELECT COUNT(*) FROM %1 WITH (TABLOCKX, HOLDLOCK)")};
     t.savepoint = QStringLiteral("SAVE TRANSACTION %1");
     t.rollbackToSavepoint = QStringLiteral("ROLLBACK TRANSACTION %1");
     t.schemaScript = QStringLiteral("mssql.sql");
@@ -204,6 +211,7 @@ SqlDialect::Traits oracleTraits() {
     t.assignsLogIds = false;
     // A transaction starts with its first statement; this one only declares it.
     t.beginWriteTransaction = QStringLiteral("SET TRANSACTION READ WRITE");
+    t.lockedWrite = {QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE")};
     t.unquotedNameCase = SqlNameCase::Upper;
     t.schemaScript = QStringLiteral("oracle.sql");
     t.scriptSyntax.slashEndsBlocks = true;
@@ -416,22 +424,11 @@ QStringList SqlDialect::beginLockedWrite(const QString& table) const {
     if (!isSqlIdentifier(table))
         throw Exception(
             QStringLiteral("El nombre de tabla '%1' no es un identificador válido").arg(table));
-    switch (m_kind) {
-    case Kind::Sqlite:
-        // A deferred BEGIN would let two sessions read before either writes.
-        return {QStringLiteral("BEGIN IMMEDIATE")};
-    case Kind::Postgres:
-        // EXCLUSIVE lets readers go on but queues every writer and row lock, also where the
-        // row to update does not exist yet.
-        return {QStringLiteral("BEGIN"),
-                QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table)};
-    case Kind::SqlServer:
-        return {QStringLiteral("BEGIN TRANSACTION"),
-                QStringLiteral("SELECT COUNT(*) FROM %1 WITH (TABLOCKX, HOLDLOCK)").arg(table)};
-    case Kind::Oracle:
-        return {QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table)};
-    }
-    return {};
+    QStringList statements;
+    for (const QString& statement : m_traits.lockedWrite)
+        statements.append(statement.contains(QLatin1String("%1")) ? statement.arg(table)
+                                                                  : statement);
+    return statements;
 }
 
 QString SqlDialect::rowCountMessagesStatement(bool on) const {

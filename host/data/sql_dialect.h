@@ -60,7 +60,9 @@ public:
         bool assignsLogIds = true;
         bool supportsReturning = false;
         QString beginWriteTransaction; // takes the write lock at once where the database can
-        QString savepoint;             // "%1": the savepoint's name; blank: none
+        // Opens a transaction holding the write lock on table "%1" (beginLockedWrite).
+        QStringList lockedWrite;
+        QString savepoint; // "%1": the savepoint's name; blank: none
         QString rollbackToSavepoint;
         QString releaseSavepoint; // blank: a savepoint ends with its transaction
         // A failed statement leaves the whole transaction unusable until it rolls back.
