@@ -6,6 +6,7 @@
 #include "host/data/connection_settings.h"
 #include "host/data/sql_connection.h"
 #include "host/data/sql_dialect.h"
+#include "host/data/sql_statement.h"
 #include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"
 #include "resources/demo/load_school.h"
@@ -211,10 +212,18 @@ QStringList planOf(const Backend& b, QSqlDatabase& db, const QString& sql) {
     }
     int markers = 0;
     const QString numbered = numberedMarkers(sql, &markers);
+    QSqlQuery q(db);
+    if (markers == 0) { // CREATE TABLE ... AS cannot be prepared, but can be explained
+        if (q.exec(QStringLiteral("EXPLAIN ") + sql))
+            while (q.next())
+                lines << q.value(0).toString();
+        else
+            lines << QStringLiteral("(no plan: %1)").arg(q.lastError().databaseText());
+        return lines;
+    }
     QStringList nulls;
     for (int i = 0; i < markers; ++i)
         nulls << QStringLiteral("NULL");
-    QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PREPARE bench_plan AS ") + numbered))
         return {QStringLiteral("(no plan: %1)").arg(q.lastError().databaseText())};
     const QString execute =
@@ -280,6 +289,55 @@ void printPlans(const Backend& b, const QString& database, const QString& traceF
     closeSqlConnection(QStringLiteral("bench-plan"));
 }
 
+// The month's run as the bench asks for it.
+ReferenceInputs inputsAt(TDateTime processDate) {
+    ReferenceInputs inputs;
+    inputs.company = kCompany;
+    inputs.processDate = processDate;
+    inputs.weeks = 4;
+    inputs.validateWeeks = true;
+    inputs.subsidy = true;
+    inputs.user = QStringLiteral("BENCH");
+    return inputs;
+}
+
+// An earlier run of the month for one teacher in three, so that the run and the reference
+// both remove novelties and write them again: what the reference writes, under another user.
+// For one of those in three the payroll has taken up the subsidy novelty (no longer pending),
+// which stays and gets the new count.
+void seedEarlierRun(const Backend& b, const QString& database) {
+    const SqlDialect& dialect = SqlDialect::forDriver(b.driver);
+    const TDateTime P = fromQDate(schoolProcessDate(kYear));
+    {
+        QSqlDatabase db = openSqlConnection(settingsOf(b, database), QStringLiteral("bench-seed"));
+        db.transaction();
+        ReferenceInputs inputs = inputsAt(P);
+        inputs.user = QStringLiteral("ANTES");
+        runReference(db, dialect, inputs);
+        const QVariantMap values = {
+            {QStringLiteral("company"), kCompany},
+            {QStringLiteral("from"), dialect.bindDateTime(fromQDate(QDate(kYear, 11, 1)))},
+            {QStringLiteral("subsidy"), kDemoTransportConcept}};
+        execWithValues(db,
+                       QStringLiteral("DELETE FROM NM_NOVED WHERE cod_empr = :company AND "
+                                      "act_usua = 'ANTES' AND fec_pago >= :from AND "
+                                      "CAST(cod_empl AS INTEGER) % 3 <> 0"),
+                       values, QStringLiteral("Earlier run"));
+        execWithValues(db,
+                       QStringLiteral("UPDATE NM_NOVED SET est_nove = 'P', can_nove = 99 WHERE "
+                                      "cod_empr = :company AND act_usua = 'ANTES' AND "
+                                      "fec_pago >= :from AND cod_conc = :subsidy AND "
+                                      "CAST(cod_empl AS INTEGER) % 9 = 0"),
+                       values, QStringLiteral("Earlier run"));
+        db.commit();
+        // What autovacuum would have done by the time a clerk runs the month; both copies
+        // inherit it from their template.
+        if (!b.inFile())
+            QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+    }
+    closeSqlConnection(QStringLiteral("bench-seed"));
+}
+
 Row measure(const QString& varnel, const Backend& b, int teachers, int history, const QString& dir,
             bool verbose) {
     Row row;
@@ -302,6 +360,7 @@ Row measure(const QString& varnel, const Backend& b, int teachers, int history, 
                  .arg(teachers)
                  .arg(b.name, QString::fromLocal8Bit(load.errors)));
     row.load = load.seconds;
+    seedEarlierRun(b, base);
     createDatabase(b, runDb, base);
     createDatabase(b, refDb, base);
 
@@ -349,12 +408,34 @@ Row measure(const QString& varnel, const Backend& b, int teachers, int history, 
     const TDateTime P = fromQDate(schoolProcessDate(kYear));
     {
         QSqlDatabase db = openSqlConnection(settingsOf(b, refDb), QStringLiteral("bench-ref"));
+        if (verbose)
+            out() << "Plans of the reference's statements (" << b.name << "):\n";
+        const auto plan = [&](const ReferenceStatement& statement) {
+            static const QRegularExpression reads(
+                QStringLiteral("^\\s*(CREATE TEMPORARY TABLE \\w+ AS|INSERT|UPDATE|DELETE)"));
+            if (!verbose || !reads.match(statement.sql).hasMatch())
+                return;
+            out() << "  " << statement.name << "\n";
+            for (const QString& line : planOf(b, db, toPositional(statement.sql).sql))
+                out() << "      " << line << "\n";
+        };
         QElapsedTimer timer;
         timer.start();
         db.transaction();
-        row.written = runReference(db, dialect, kCompany, P, QStringLiteral("BENCH"));
+        const double begun = timer.nsecsElapsed() / 1e9;
+        const ReferenceResult reference = runReference(db, dialect, inputsAt(P), plan);
+        timer.restart();
         db.commit();
-        row.reference = timer.nsecsElapsed() / 1e9;
+        row.reference = begun + reference.seconds + timer.nsecsElapsed() / 1e9;
+        row.written = reference.inserted;
+        if (verbose) {
+            out() << "The reference removed " << reference.deleted << " earlier novelties, "
+                  << "replaced the quantity of " << reference.updated << " and wrote "
+                  << reference.inserted << ":\n";
+            for (const auto& [name, seconds] : reference.steps)
+                out() << QStringLiteral("  %1 s  %2\n").arg(seconds, 8, 'f', 3).arg(name);
+        }
+        out().flush();
     }
     {
         QSqlDatabase runConn = openSqlConnection(settingsOf(b, runDb), QStringLiteral("bench-run"));
@@ -376,8 +457,9 @@ Row measure(const QString& varnel, const Backend& b, int teachers, int history, 
     }
     closeSqlConnection(QStringLiteral("bench-run"));
     closeSqlConnection(QStringLiteral("bench-ref"));
-    for (const QString& name : {base, runDb, refDb})
-        dropDatabase(b, name);
+    if (qEnvironmentVariableIsEmpty("VARNEL_BENCH_KEEP"))
+        for (const QString& name : {base, runDb, refDb})
+            dropDatabase(b, name);
     return row;
 }
 
@@ -429,6 +511,10 @@ int main(int argc, char** argv) {
                          url.userName()});
     }
     QTemporaryDir dir;
+    // VARNEL_BENCH_KEEP=1 keeps the databases, in this folder, to look into a difference.
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("VARNEL_BENCH_KEEP"));
+    if (!qEnvironmentVariableIsEmpty("VARNEL_BENCH_KEEP"))
+        QTextStream(stderr) << "Databases kept in " << dir.path() << "\n";
     if (!dir.isValid())
         fail(QStringLiteral("no temporary folder"));
 

@@ -1,9 +1,11 @@
 #include "reference_run.h"
 
+#include "host/data/sql_statement.h"
 #include "host/runtime/exception.h"
 #include "resources/demo/load_school.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -15,124 +17,208 @@ namespace varnel::bench {
 
 namespace {
 
-// {GREATEST}/{LEAST}: the larger and smaller of three dates; {ISODOW(x)}: 1 Monday to
-// 7 Sunday; {TRUNC(x)}: towards zero; {DAY0}: the day count's 0.
-const char* const kReference = R"sql(
-WITH params AS (
-  SELECT {DATE(:process)} AS p, CAST(:company AS INTEGER) AS c),
-weeks AS (
-  SELECT MIN(FEC_INIC) AS s1, MAX(FEC_FINA) AS s2 FROM NM_SEMHN, params
-  WHERE COD_EMPR = params.c AND ANO_PERI = :year AND MES_PERI = :month),
-teachers AS (
-  SELECT h.COD_EMPL, h.NRO_CONT, h.COD_CCOS, h.COD_CADO,
-         CASE WHEN h.FEC_VENC < params.p THEN h.FEC_VENC ELSE params.p END AS pay,
-         COALESCE(c.FEC_INGR, {DAY0}) AS hired, COALESCE(c.FEC_VENC, {DAY0}) AS ends,
-         g.CAL_NORM, g.INI_CALN, g.COD_PARE
-  FROM params CROSS JOIN NM_DHODO h
-  LEFT JOIN (NM_CONTR c JOIN NM_GPROT g ON g.COD_EMPR = c.COD_EMPR AND g.COD_GPRO = c.COD_GPRO)
-         ON c.COD_EMPR = h.COD_EMPR AND c.COD_EMPL = h.COD_EMPL AND c.NRO_CONT = h.NRO_CONT
-  WHERE h.COD_EMPR = params.c AND COALESCE(c.IND_ACTI, '') NOT IN ('I', 'R')),
-lines AS (
-  SELECT t.COD_EMPL, t.NRO_CONT, t.pay, t.CAL_NORM, t.INI_CALN, t.COD_PARE, t.COD_CADO,
-         l.RMT_HORA, l.COD_COGN, l.COD_CCOS, l.COD_ASIG, l.FEC_INIC, l.FEC_FINA, l.DIA_SEMA,
-         l.POR_CENT, l.INT_DIUR, l.INT_NOCT,
-         {GREATEST}(l.FEC_INIC, w.s1, t.hired) AS d0, {LEAST}(l.FEC_FINA, w.s2, t.ends) AS d1
-  FROM teachers t CROSS JOIN weeks w CROSS JOIN params
-  JOIN NM_DDHOD l ON l.COD_EMPR = params.c AND l.COD_EMPL = t.COD_EMPL AND l.NRO_CONT = t.NRO_CONT
-  WHERE l.FEC_INIC <= w.s2 AND l.FEC_FINA >= w.s1 AND l.COD_FRAN = 'A'
-    AND NOT ((t.hired > l.FEC_INIC AND t.hired > l.FEC_FINA)
-             OR (t.ends < l.FEC_INIC AND t.ends < l.FEC_FINA))),
-counted AS (
-  SELECT n.*,
-         CASE WHEN n.INT_DIUR IS NULL AND n.INT_NOCT IS NULL THEN 1
-              ELSE COALESCE(n.INT_DIUR, 0) + COALESCE(n.INT_NOCT, 0) END
-         * (SELECT COUNT(*) FROM GN_CALEN k, params
-            WHERE k.COD_EMPR = params.c AND k.COD_TIPC = n.CAL_NORM AND k.INI_TIPC = n.INI_CALN
-              AND k.IND_LABO = 'S' AND k.FEC_CALE >= n.d0 AND k.FEC_CALE <= n.d1
-              AND {ISODOW(k.FEC_CALE)} = CAST(n.DIA_SEMA AS INTEGER)) AS hours
-  FROM lines n),
-shared AS (
-  SELECT n.*, n.POR_CENT * n.hours / 100.0 AS x FROM counted n),
-valued AS (
-  SELECT n.*, COALESCE(d.VAL_CADO, 0) * n.q AS v
-  FROM (SELECT s.*, CASE WHEN s.x - {TRUNC(s.x)} = 0.5 THEN 2 * ROUND(s.x / 2)
-                         ELSE ROUND(s.x) END AS q
-        FROM shared s) n
-  CROSS JOIN params
-  LEFT JOIN NM_DCADO d ON d.COD_EMPR = params.c AND d.COD_CADO = n.COD_CADO),
-paid AS (
-  SELECT * FROM valued WHERE POR_CENT * v / 100.0 > 0),
-subsidy_days AS (
-  SELECT p.COD_EMPL, p.NRO_CONT, COUNT(DISTINCT k.FEC_CALE) AS days
-  FROM paid p CROSS JOIN params
-  JOIN NM_PERIO r ON r.COD_EMPR = params.c AND r.COD_PARE = p.COD_PARE
-                 AND r.FEC_DESD <= params.p AND r.FEC_HAST >= params.p
-  JOIN GN_CALEN k ON k.COD_EMPR = params.c AND k.COD_TIPC = p.CAL_NORM AND k.INI_TIPC = p.INI_CALN
-                 AND k.IND_LABO = 'S' AND k.FEC_CALE >= p.d0 AND k.FEC_CALE <= p.d1
-                 AND k.FEC_CALE >= r.FEC_DESD AND k.FEC_CALE <= r.FEC_HAST
-                 AND {ISODOW(k.FEC_CALE)} = CAST(p.DIA_SEMA AS INTEGER)
-  GROUP BY p.COD_EMPL, p.NRO_CONT),
-novel AS (
-  SELECT COD_EMPL, NRO_CONT, COD_COGN AS conc, pay, COD_CCOS AS ccos,
-         'Docentes - Asignatura ' || COD_ASIG AS obs, SUM(q) AS qty, SUM(v) AS val,
-         MIN(POR_CENT) AS share, 0 AS sec_apli, CAST(NULL AS INTEGER) AS cas_cont,
-         0 AS kind, MIN(FEC_INIC) AS o1, MIN(FEC_FINA) AS o2, MIN(RMT_HORA) AS o3
-  FROM paid GROUP BY COD_EMPL, NRO_CONT, COD_COGN, pay, COD_CCOS, COD_ASIG
-  UNION ALL
-  SELECT t.COD_EMPL, t.NRO_CONT,
-         COALESCE((SELECT COD_TRAN FROM NM_PARCO WHERE COD_EMPR = params.c), 0), params.p,
-         t.COD_CCOS, 'SUBSIDIO TRANSPORTE NOVEDAD DOCENTE', COALESCE(s.days, 0), 0, NULL, NULL, 0,
-         1, NULL, NULL, NULL
-  FROM teachers t CROSS JOIN params
-  LEFT JOIN subsidy_days s ON s.COD_EMPL = t.COD_EMPL AND s.NRO_CONT = t.NRO_CONT)
-INSERT INTO NM_NOVED (cod_empr, cod_empl, nro_cont, cod_conc, sec_conc, fec_pago, fec_real,
-                      tip_nove, can_nove, val_cuot, num_cuot, val_tota, sal_nove, cod_ccos,
-                      sec_apli, obs_erva, est_nove, act_usua, act_hora, act_esta, CAS_CONT)
-SELECT params.c, n.COD_EMPL, n.NRO_CONT, n.conc,
+// The dialects differ here only in a few words: the larger and smaller of several values, a
+// day's weekday (1 Monday to 7 Sunday), the whole part of a number, a percentage rounded half
+// away from zero, the value of a group's first row, the day count's 0 and the type of a
+// date-time column.
+// Each lookup of the novelty table takes every value of its index from one table (the
+// teacher's, or the key's), so that PostgreSQL's planner reaches the rows by the whole index
+// and upper-cases no observation it need not; a CROSS JOIN keeps SQLite's order, from the few
+// teachers or lines to the many novelties.
+const char* const kStatements[][2] = {
+    {"parameters",
+     "CREATE TEMPORARY TABLE ref_params (c INTEGER, p {DATETIME}, pd {DATETIME}, m {DATETIME}, "
+     "validate INTEGER, weeks DOUBLE PRECISION, subsidy INTEGER, usr VARCHAR(8), stamp "
+     "{DATETIME}, ws {DATETIME}, we {DATETIME}, s1 {DATETIME}, s2 {DATETIME}, tran INTEGER)"},
+    {"parameter values",
+     "INSERT INTO ref_params (c, p, pd, m, validate, weeks, subsidy, usr, stamp) VALUES "
+     "(:company, :process, :processDay, :monthStart, :validate, :weeks, :subsidy, :user, "
+     ":stamp)"},
+    // The month's payroll weeks (day 0 when it has none) and the window the run reads: those
+    // weeks with the week validation, the month up to the process date without.
+    {"window",
+     R"sql(UPDATE ref_params SET
+  s1 = COALESCE((SELECT MIN(w.FEC_INIC) FROM NM_SEMHN w WHERE w.COD_EMPR = ref_params.c
+                 AND w.ANO_PERI = :year AND w.MES_PERI = :month), {DAY0}),
+  s2 = COALESCE((SELECT MAX(w.FEC_FINA) FROM NM_SEMHN w WHERE w.COD_EMPR = ref_params.c
+                 AND w.ANO_PERI = :year AND w.MES_PERI = :month), {DAY0}),
+  tran = COALESCE((SELECT MIN(COD_TRAN) FROM NM_PARCO WHERE COD_EMPR = ref_params.c), 0))sql"},
+    {"window ends", "UPDATE ref_params SET ws = CASE WHEN validate = 1 THEN s1 ELSE m END, "
+                    "we = CASE WHEN validate = 1 THEN s2 ELSE p END"},
+    {"statistics", "ANALYZE ref_params"},
+    // The teachers processed, with the contract as the run reads it (contract and process
+    // group together, or nothing) and the payment date.
+    {"teachers",
+     R"sql(CREATE TEMPORARY TABLE ref_teachers AS
+SELECT r.c, r.tran, r.p, h.COD_EMPL AS emp, h.NRO_CONT AS cont, COALESCE(h.COD_CCOS, 0) AS ccos,
+       COALESCE(h.COD_CADO, 0) AS cado,
+       CASE WHEN h.FEC_VENC < r.p THEN h.FEC_VENC ELSE r.p END AS pay,
+       CASE WHEN g.COD_GPRO IS NULL THEN {DAY0} ELSE COALESCE(c.FEC_INGR, {DAY0}) END AS hired,
+       CASE WHEN g.COD_GPRO IS NULL THEN {DAY0} ELSE COALESCE(c.FEC_VENC, {DAY0}) END AS ends,
+       g.CAL_NORM AS cal, g.INI_CALN AS ini, g.COD_PARE AS pare
+FROM ref_params r
+JOIN NM_DHODO h ON h.COD_EMPR = r.c
+LEFT JOIN NM_CONTR c ON c.COD_EMPR = h.COD_EMPR AND c.COD_EMPL = h.COD_EMPL
+                    AND c.NRO_CONT = h.NRO_CONT
+LEFT JOIN NM_GPROT g ON g.COD_EMPR = c.COD_EMPR AND g.COD_GPRO = c.COD_GPRO
+WHERE CASE WHEN g.COD_GPRO IS NULL THEN '' ELSE COALESCE(c.IND_ACTI, '') END NOT IN ('I', 'R')
+  AND NOT (CASE WHEN h.FEC_VENC < r.p THEN h.FEC_VENC ELSE r.p END < r.m))sql"},
+    {"statistics", "ANALYZE ref_teachers"},
+    // The working days of the window, each with its weekday, computed once.
+    {"days",
+     R"sql(CREATE TEMPORARY TABLE ref_days AS
+SELECT k.COD_TIPC AS cal, k.INI_TIPC AS ini, k.FEC_CALE AS day,
+       CAST({WEEKDAY(k.FEC_CALE)} AS INTEGER) AS wd
+FROM ref_params r
+JOIN GN_CALEN k ON k.COD_EMPR = r.c AND k.FEC_CALE >= r.ws AND k.FEC_CALE <= r.we
+WHERE k.IND_LABO = 'S')sql"},
+    {"days index", "CREATE INDEX ref_days_key ON ref_days (cal, ini, wd, day)"},
+    {"statistics", "ANALYZE ref_days"},
+    // The lines read, each with the working days of the window on its weekday counted once,
+    // their quantity and value; only the lines that pay, numbered in the order the run reads
+    // them.
+    {"lines",
+     R"sql(CREATE TEMPORARY TABLE ref_paid AS
+WITH counted AS MATERIALIZED (
+  SELECT n.*, CASE WHEN n.validate = 1
+                   THEN (SELECT COUNT(*) FROM ref_days k
+                         WHERE k.cal = n.cal AND k.ini = n.ini AND k.wd = n.wd
+                           AND k.day >= n.d0 AND k.day <= n.d1)
+                   ELSE n.weeks END AS times
+  FROM (SELECT t.emp, t.cont, t.pay, t.cal, t.ini, t.pare, t.hired, t.ends,
+               COALESCE(l.COD_COGN, 0) AS conc, COALESCE(l.COD_CCOS, 0) AS ccos,
+               COALESCE(l.COD_ASIG, '') AS asig, l.FEC_INIC AS f1, l.FEC_FINA AS f2,
+               l.RMT_HORA AS rid, CAST(l.DIA_SEMA AS INTEGER) AS wd, l.POR_CENT AS pct,
+               r.validate, r.weeks,
+               {GREATEST}(l.FEC_INIC, r.s1, t.hired) AS d0,
+               {LEAST}(l.FEC_FINA, r.s2, t.ends) AS d1,
+               CASE WHEN l.INT_DIUR IS NULL AND l.INT_NOCT IS NULL THEN 1
+                    ELSE COALESCE(l.INT_DIUR, 0) + COALESCE(l.INT_NOCT, 0) END AS mult,
+               COALESCE(d.VAL_CADO, 0) AS hour
+        FROM ref_params r CROSS JOIN ref_teachers t CROSS JOIN NM_DDHOD l
+        LEFT JOIN NM_DCADO d ON d.COD_EMPR = t.c AND d.COD_CADO = t.cado
+        WHERE l.COD_EMPR = t.c AND l.COD_EMPL = t.emp AND l.NRO_CONT = t.cont
+          AND l.FEC_INIC <= r.we AND l.FEC_FINA >= r.ws AND l.COD_FRAN = 'A'
+          AND NOT ((t.hired > l.FEC_INIC AND t.hired > l.FEC_FINA)
+                   OR (t.ends < l.FEC_INIC AND t.ends < l.FEC_FINA))) n)
+SELECT v.*, v.hour * v.q AS val, {ROUND(v.pct)} AS share,
+       ROW_NUMBER() OVER (PARTITION BY v.emp, v.cont ORDER BY v.f1, v.f2, v.rid) AS ln
+FROM (SELECT x.*, CASE WHEN x.h - {TRUNC(x.h)} = 0.5 THEN 2 * ROUND(x.h / 2)
+                       ELSE ROUND(x.h) END AS q
+      FROM (SELECT n.*, n.pct * n.mult * n.times / 100.0 AS h FROM counted n) x) v
+WHERE v.pct * (v.hour * v.q) / 100.0 > 0)sql"},
+    {"statistics", "ANALYZE ref_paid"},
+    // The teacher's pending subsidy novelties up to the process date.
+    {"subsidy deletion",
+     R"sql(DELETE FROM NM_NOVED WHERE rmt_nove IN (
+  SELECT n.rmt_nove FROM ref_teachers t CROSS JOIN NM_NOVED n
+  WHERE n.cod_empr = t.c AND n.cod_empl = t.emp AND n.nro_cont = t.cont AND n.cod_conc = t.tran
+    AND n.fec_pago <= t.p AND n.fec_real <= t.p AND n.tip_nove = 'V' AND n.est_nove = 'D'
+    AND RTRIM(UPPER(n.obs_erva)) = 'SUBSIDIO TRANSPORTE NOVEDAD DOCENTE'))sql"},
+    // The keys of this process's hour novelties that any line of the contract names.
+    {"hour keys",
+     R"sql(CREATE TEMPORARY TABLE ref_hour_keys AS
+SELECT DISTINCT t.c, t.emp, t.cont, t.pay, COALESCE(d.COD_COGN, 0) AS conc,
+       RTRIM(UPPER('Docentes - Asignatura ' || COALESCE(d.COD_ASIG, ''))) AS obs
+FROM ref_teachers t CROSS JOIN NM_DDHOD d
+WHERE d.COD_EMPR = t.c AND d.COD_EMPL = t.emp AND d.NRO_CONT = t.cont)sql"},
+    {"statistics", "ANALYZE ref_hour_keys"},
+    // Those of the payment date.
+    {"hour deletion",
+     R"sql(DELETE FROM NM_NOVED WHERE rmt_nove IN (
+  SELECT n.rmt_nove FROM ref_hour_keys k CROSS JOIN NM_NOVED n
+  WHERE n.cod_empr = k.c AND n.cod_empl = k.emp AND n.nro_cont = k.cont AND n.cod_conc = k.conc
+    AND n.fec_pago = k.pay AND RTRIM(UPPER(n.obs_erva)) = k.obs))sql"},
+    // The distinct working days with a paid class, in the payroll period and the contract.
+    {"subsidy days",
+     R"sql(CREATE TEMPORARY TABLE ref_subsidy AS
+SELECT t.c, t.tran, t.p, t.emp, t.cont, t.ccos, COALESCE(s.days, 0) AS days
+FROM ref_params r
+JOIN ref_teachers t ON r.subsidy = 1
+LEFT JOIN (SELECT p.emp, p.cont, COUNT(DISTINCT k.day) AS days
+           FROM ref_params r CROSS JOIN ref_paid p CROSS JOIN NM_PERIO e CROSS JOIN ref_days k
+           WHERE e.COD_EMPR = r.c AND e.COD_PARE = p.pare AND e.FEC_DESD <= r.pd
+             AND e.FEC_HAST >= r.pd AND k.cal = p.cal AND k.ini = p.ini AND k.wd = p.wd
+             AND k.day >= {GREATEST}(e.FEC_DESD, p.f1, p.hired)
+             AND k.day <= {LEAST}(p.f2, e.FEC_HAST, p.ends)
+           GROUP BY p.emp, p.cont) s ON s.emp = t.emp AND s.cont = t.cont)sql"},
+    {"statistics", "ANALYZE ref_subsidy"},
+    // A subsidy novelty of the process date that the deletion left gets the new count.
+    {"subsidy replacement",
+     R"sql(UPDATE NM_NOVED SET can_nove = (SELECT s.days FROM ref_subsidy s
+                                WHERE s.emp = NM_NOVED.cod_empl AND s.cont = NM_NOVED.nro_cont)
+WHERE rmt_nove IN (
+  SELECT MIN(n.rmt_nove) FROM ref_subsidy s CROSS JOIN NM_NOVED n
+  WHERE n.cod_empr = s.c AND n.cod_empl = s.emp AND n.nro_cont = s.cont AND n.cod_conc = s.tran
+    AND n.fec_pago = s.p AND n.cod_ccos = s.ccos
+    AND n.obs_erva = 'SUBSIDIO TRANSPORTE NOVEDAD DOCENTE'
+  GROUP BY n.cod_empl, n.nro_cont))sql"},
+    {"novelties",
+     R"sql(INSERT INTO NM_NOVED (cod_empr, cod_empl, nro_cont, cod_conc, sec_conc, fec_pago,
+                      fec_real, tip_nove, can_nove, val_cuot, num_cuot, val_tota, sal_nove,
+                      cod_ccos, sec_apli, obs_erva, est_nove, act_usua, act_hora, act_esta,
+                      CAS_CONT)
+SELECT r.c, n.emp, n.cont, n.conc,
        COALESCE((SELECT MAX(x.sec_conc) FROM NM_NOVED x
-                 WHERE x.cod_empr = params.c AND x.cod_empl = n.COD_EMPL
-                   AND x.nro_cont = n.NRO_CONT AND x.cod_conc = n.conc), 0)
-       + ROW_NUMBER() OVER (PARTITION BY n.COD_EMPL, n.NRO_CONT, n.conc
-                            ORDER BY n.kind, n.o1, n.o2, n.o3),
-       n.pay, n.pay, 'V', n.qty, n.val, n.share, 0, 0, n.ccos, n.sec_apli, n.obs, 'D', :user,
-       {DATE(:stamp)}, 'A', n.cas_cont
-FROM novel n CROSS JOIN params
-)sql";
-
-struct Forms {
-    const char* dialect;
-    const char* greatest;
-    const char* least;
-    const char* isoWeekday; // %1: the date
-    const char* trunc;      // %1: the number
-    const char* day0;
-    const char* date; // %1: a date parameter
+                 WHERE x.cod_empr = r.c AND x.cod_empl = n.emp AND x.nro_cont = n.cont
+                   AND x.cod_conc = n.conc), 0)
+       + ROW_NUMBER() OVER (PARTITION BY n.emp, n.cont, n.conc ORDER BY n.kind, n.first),
+       n.pay, n.pay, 'V', n.qty, n.val, n.share, 0, 0, n.ccos, n.sec_apli, n.obs, 'D', r.usr,
+       r.stamp, 'A', n.cas_cont
+FROM ref_params r
+JOIN (SELECT emp, cont, conc, pay, ccos, 'Docentes - Asignatura ' || asig AS obs,
+             SUM(q) AS qty, SUM(val) AS val, {FIRST(share, ln)} AS share, 0 AS sec_apli,
+             CAST(NULL AS INTEGER) AS cas_cont, 0 AS kind, MIN(ln) AS first
+      FROM ref_paid GROUP BY emp, cont, conc, pay, ccos, asig
+      UNION ALL
+      SELECT s.emp, s.cont, s.tran, s.p, s.ccos, 'SUBSIDIO TRANSPORTE NOVEDAD DOCENTE', s.days,
+             0, NULL, NULL, 0, 1, 0
+      FROM ref_subsidy s
+      WHERE NOT EXISTS (SELECT 1 FROM NM_NOVED x
+                        WHERE x.cod_empr = s.c AND x.cod_empl = s.emp AND x.nro_cont = s.cont
+                          AND x.cod_conc = s.tran AND x.fec_pago = s.p AND x.cod_ccos = s.ccos
+                          AND x.obs_erva = 'SUBSIDIO TRANSPORTE NOVEDAD DOCENTE')) n ON 1 = 1)sql"},
+    {"cleanup", "DROP TABLE ref_subsidy"},
+    {"cleanup", "DROP TABLE ref_hour_keys"},
+    {"cleanup", "DROP TABLE ref_paid"},
+    {"cleanup", "DROP TABLE ref_days"},
+    {"cleanup", "DROP TABLE ref_teachers"},
+    {"cleanup", "DROP TABLE ref_params"},
 };
 
-const Forms kForms[] = {
-    {"SQLITE", "MAX", "MIN", "((CAST(strftime('%w', %1) AS INTEGER) + 6) % 7 + 1)",
-     "CAST(%1 AS INTEGER)", "'1899-12-30 00:00:00'", "%1"},
-    {"PG", "GREATEST", "LEAST", "CAST(EXTRACT(ISODOW FROM %1) AS INTEGER)", "TRUNC(%1)",
-     "TIMESTAMP '1899-12-30 00:00:00'", "CAST(%1 AS TIMESTAMP)"},
+// The words that differ, as dialect sections: "{NAME}" and "{NAME(argument)}".
+const char* const kWords[][2] = {
+    {"DATETIME", "{IF SQLITE}DATETIME{fi}{IF PG}TIMESTAMP{fi}"},
+    {"DAY0", "{IF SQLITE}'1899-12-30 00:00:00'{fi}{IF PG}TIMESTAMP '1899-12-30 00:00:00'{fi}"},
+    {"GREATEST", "{IF SQLITE}MAX{fi}{IF PG}GREATEST{fi}"},
+    {"LEAST", "{IF SQLITE}MIN{fi}{IF PG}LEAST{fi}"},
+    {"WEEKDAY", "{IF SQLITE}((CAST(strftime('%w', %1) AS INTEGER) + 6) % 7 + 1){fi}"
+                "{IF PG}CAST(EXTRACT(ISODOW FROM %1) AS INTEGER){fi}"},
+    {"TRUNC", "{IF SQLITE}CAST(%1 AS INTEGER){fi}{IF PG}TRUNC(%1){fi}"},
+    {"ROUND", "{IF SQLITE}ROUND(%1){fi}{IF PG}ROUND(CAST(%1 AS NUMERIC)){fi}"},
+    // The value of the group's row with the least order, beside MIN(order) in SQLite.
+    {"FIRST", "{IF SQLITE}%1{fi}{IF PG}(ARRAY_AGG(%1 ORDER BY %2))[1]{fi}"},
 };
 
-const Forms& formsOf(const SqlDialect& dialect) {
-    for (const Forms& f : kForms)
-        if (dialect.name() == QLatin1String(f.dialect))
-            return f;
-    throw Exception(QStringLiteral("The reference statement has no %1 form").arg(dialect.name()));
-}
-
-// Replaces each {NAME(argument)} by the form with the argument in place of %1.
-void replaceCalls(QString& text, const QString& name, const QString& form) {
-    const QString open = u'{' + name + u'(';
-    for (qsizetype at = text.indexOf(open); at >= 0; at = text.indexOf(open, at)) {
-        const qsizetype end = text.indexOf(QLatin1String(")}"), at);
-        const QString argument = text.mid(at + open.size(), end - at - open.size());
-        const QString replacement = QString(form).replace(QLatin1String("%1"), argument);
-        text.replace(at, end + 2 - at, replacement);
-        at += replacement.size();
+// Replaces each {NAME} and {NAME(first, second)} by its word, the arguments in place of %1
+// and %2.
+QString withWords(QString text) {
+    for (const auto& [name, word] : kWords) {
+        const QString plain = u'{' + QLatin1String(name) + u'}';
+        text.replace(plain, QLatin1String(word));
+        const QString open = u'{' + QLatin1String(name) + u'(';
+        for (qsizetype at = text.indexOf(open); at >= 0; at = text.indexOf(open, at)) {
+            const qsizetype end = text.indexOf(QLatin1String(")}"), at);
+            const QStringList arguments =
+                text.mid(at + open.size(), end - at - open.size()).split(QLatin1String(", "));
+            QString replacement = QString::fromLatin1(word);
+            for (qsizetype i = 0; i < arguments.size(); ++i)
+                replacement.replace(QStringLiteral("%%1").arg(i + 1), arguments[i]);
+            text.replace(at, end + 2 - at, replacement);
+            at += replacement.size();
+        }
     }
+    return text;
 }
 
 QString cell(const SqlDialect& dialect, const QVariant& v, bool isDate) {
@@ -145,32 +231,66 @@ QString cell(const SqlDialect& dialect, const QVariant& v, bool isDate) {
     return QString::number(v.toDouble(), 'g', 15);
 }
 
-} // namespace
-
-QString referenceStatement(const SqlDialect& dialect) {
-    const Forms& f = formsOf(dialect);
-    QString text = QString::fromLatin1(kReference);
-    text.replace(QLatin1String("{GREATEST}"), QLatin1String(f.greatest));
-    text.replace(QLatin1String("{LEAST}"), QLatin1String(f.least));
-    text.replace(QLatin1String("{DAY0}"), QLatin1String(f.day0));
-    replaceCalls(text, QStringLiteral("ISODOW"), QLatin1String(f.isoWeekday));
-    replaceCalls(text, QStringLiteral("TRUNC"), QLatin1String(f.trunc));
-    replaceCalls(text, QStringLiteral("DATE"), QLatin1String(f.date));
-    return text;
+// A statement without parameters is sent as it stands: PostgreSQL prepares no CREATE.
+int execute(QSqlDatabase& db, const ReferenceStatement& statement, const QVariantMap& values) {
+    const QString context = QStringLiteral("Reference, %1").arg(statement.name);
+    if (!sqlParamNames(statement.sql).isEmpty())
+        return execWithValues(db, statement.sql, values, context);
+    QSqlQuery query(db);
+    if (!query.exec(statement.sql))
+        throw DatabaseError(QStringLiteral("%1: %2").arg(context, query.lastError().text()));
+    return query.numRowsAffected();
 }
 
-int runReference(QSqlDatabase& db, const SqlDialect& dialect, int company, TDateTime processDate,
-                 const QString& user) {
-    const QDate day = toQDate(processDate);
+} // namespace
+
+QList<ReferenceStatement> referenceStatements(const SqlDialect& dialect) {
+    if (dialect.name() != QLatin1String("SQLITE") && dialect.name() != QLatin1String("PG"))
+        throw Exception(
+            QStringLiteral("The reference statements have no %1 form").arg(dialect.name()));
+    QList<ReferenceStatement> out;
+    for (const auto& [name, sql] : kStatements)
+        out.append({QString::fromLatin1(name),
+                    resolveDialectSections(withWords(QString::fromLatin1(sql)), dialect)});
+    return out;
+}
+
+ReferenceResult runReference(QSqlDatabase& db, const SqlDialect& dialect,
+                             const ReferenceInputs& inputs,
+                             const std::function<void(const ReferenceStatement&)>& before) {
+    const QDate day = toQDate(inputs.processDate);
     const QVariantMap values = {
-        {QStringLiteral("process"), dialect.bindDateTime(processDate)},
-        {QStringLiteral("company"), company},
+        {QStringLiteral("company"), inputs.company},
+        {QStringLiteral("process"), dialect.bindDateTime(inputs.processDate)},
+        {QStringLiteral("processDay"), dialect.bindDateTime(fromQDate(day))},
+        {QStringLiteral("monthStart"),
+         dialect.bindDateTime(fromQDate(QDate(day.year(), day.month(), 1)))},
+        {QStringLiteral("validate"), inputs.validateWeeks ? 1 : 0},
+        {QStringLiteral("weeks"), double(inputs.weeks)},
+        {QStringLiteral("subsidy"), inputs.subsidy ? 1 : 0},
+        {QStringLiteral("user"), inputs.user},
+        {QStringLiteral("stamp"), dialect.bindDateTime(now())},
         {QStringLiteral("year"), day.year()},
         {QStringLiteral("month"), day.month()},
-        {QStringLiteral("user"), user},
-        {QStringLiteral("stamp"), dialect.bindDateTime(now())},
     };
-    return execWithValues(db, referenceStatement(dialect), values, QStringLiteral("Reference"));
+    ReferenceResult result;
+    QElapsedTimer timer;
+    for (const ReferenceStatement& statement : referenceStatements(dialect)) {
+        if (before)
+            before(statement);
+        timer.start();
+        const int rows = execute(db, statement, values);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        result.seconds += seconds;
+        result.steps.append({statement.name, seconds});
+        if (statement.name.endsWith(QLatin1String("deletion")))
+            result.deleted += rows;
+        else if (statement.name == QLatin1String("subsidy replacement"))
+            result.updated += rows;
+        else if (statement.name == QLatin1String("novelties"))
+            result.inserted += rows;
+    }
+    return result;
 }
 
 NoveltyRows readNovelties(QSqlDatabase& db, const SqlDialect& dialect, int company,
@@ -192,11 +312,12 @@ NoveltyRows readNovelties(QSqlDatabase& db, const SqlDialect& dialect, int compa
             into << cells.join(u'|');
         }
     };
-    read(QStringLiteral("SELECT cod_empl, nro_cont, cod_conc, fec_pago, cod_ccos, obs_erva, "
-                        "can_nove, val_cuot, est_nove FROM NM_NOVED WHERE cod_empr = ? AND "
-                        "fec_pago >= ? ORDER BY cod_empl, nro_cont, cod_conc, fec_pago, cod_ccos, "
-                        "obs_erva, can_nove"),
-         {3}, out.rows);
+    read(QStringLiteral("SELECT cod_empl, nro_cont, cod_conc, fec_pago, fec_real, cod_ccos, "
+                        "obs_erva, tip_nove, can_nove, val_cuot, num_cuot, val_tota, sal_nove, "
+                        "sec_apli, est_nove, act_usua, act_esta, CAS_CONT FROM NM_NOVED WHERE "
+                        "cod_empr = ? AND fec_pago >= ? ORDER BY cod_empl, nro_cont, cod_conc, "
+                        "fec_pago, cod_ccos, obs_erva, can_nove"),
+         {3, 4}, out.rows);
     read(QStringLiteral("SELECT cod_empl, nro_cont, cod_conc, sec_conc FROM NM_NOVED WHERE "
                         "cod_empr = ? AND fec_pago >= ? ORDER BY cod_empl, nro_cont, cod_conc, "
                         "sec_conc"),

@@ -7,18 +7,49 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace varnel::bench {
 
-// The month's run with week validation and transport subsidy as one INSERT ... SELECT: every
-// teacher of the company whose contract is active gets the hour novelties the process would
-// write for the process date and its subsidy novelty, numbered on from each key's highest
-// number. It writes what the run writes into a database that holds no novelty of this process
-// for that date yet, which is what a reference for timing needs. SQLITE and PG only.
-QString referenceStatement(const SqlDialect& dialect);
+// What the month's run is asked: the inputs of the process window.
+struct ReferenceInputs {
+    int company = 1;
+    TDateTime processDate = 0;
+    int weeks = 4;
+    bool validateWeeks = true;
+    bool subsidy = true;
+    QString user;
+};
 
-// Runs the statement; answers the rows written. Throws DatabaseError.
-int runReference(QSqlDatabase& db, const SqlDialect& dialect, int company, TDateTime processDate,
-                 const QString& user);
+// One statement of the reference, with a name for its plan and its timing.
+struct ReferenceStatement {
+    QString name;
+    QString sql; // ":NAME" parameters, the dialect's sections resolved
+};
+
+// The month's run over every teacher of the company as a few set-based statements in one
+// transaction: the same deletions of earlier pending novelties, the same hour novelties (one
+// per subject, concept and cost centre, numbered on from each key's highest number in the
+// order of their first timetable line), the same subsidy novelties, written anew or replacing
+// the quantity of one that stays, and nothing written for inactive contracts or assignments
+// that ended before the month. Errors that the run would log (a weekday that is no number, a
+// key out of sequence numbers) are not foreseen: the inputs must have none. SQLITE and PG only.
+QList<ReferenceStatement> referenceStatements(const SqlDialect& dialect);
+
+struct ReferenceResult {
+    int deleted = 0;    // earlier novelties removed
+    int updated = 0;    // subsidy novelties whose quantity was replaced
+    int inserted = 0;   // novelties written
+    double seconds = 0; // the statements themselves, without what `before` does
+    QList<std::pair<QString, double>> steps; // each statement's name and seconds
+};
+
+// Runs the statements in the caller's transaction; `before`, when given, is called with each
+// statement before it runs (the bench prints its plan there, once the temporary tables it
+// reads exist). Throws DatabaseError.
+ReferenceResult runReference(QSqlDatabase& db, const SqlDialect& dialect,
+                             const ReferenceInputs& inputs,
+                             const std::function<void(const ReferenceStatement&)>& before = {});
 
 // The company's novelties paid from `from` on, as comparable text: key, quantity, value and
 // observation, in key order; and each key's sequence numbers apart, since the run numbers lines
