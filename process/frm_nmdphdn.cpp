@@ -6,6 +6,7 @@
 #include "host/core/messages.h"
 #include "host/core/ugnproce.h"
 #include "host/data/client_dataset.h"
+#include "host/data/local_dataset.h"
 #include "host/data/remote_connection.h"
 #include "host/framework/data_source.h"
 #include "host/framework/date_button.h"
@@ -13,6 +14,7 @@
 #include "host/framework/error_display.h"
 #include "host/framework/notes_control.h"
 #include "host/framework/qbe_control.h"
+#include "host/report/markup.h"
 #include "host/report/prepared_report.h"
 #include "host/report/report_presenter.h"
 #include "host/runtime/date_text.h"
@@ -268,8 +270,16 @@ void TFrmNmDphdn::BitBtnErroresClick(QObject*) {
     library.GenerarRptError(Ugnproce::gInSessionID, *QryGnEmpre, false);
 }
 
+const RunRegister* TFrmNmDphdn::lastRegister() const {
+    if (m_registerToRead) {
+        m_register = RunRegister::collect(*DCOMCnction, *m_registerToRead);
+        m_registerToRead.reset();
+    }
+    return m_register ? &*m_register : nullptr;
+}
+
 void TFrmNmDphdn::BitBtnRegistroClick(QObject*) {
-    if (!m_register)
+    if (!lastRegister())
         throw Exception(QStringLiteral("No hay registro: el proceso no se ha ejecutado."),
                         ErrorKind::InvalidOperation);
     report::ReportPresenter* presenter = report::defaultReportPresenter();
@@ -282,7 +292,24 @@ void TFrmNmDphdn::BitBtnRegistroClick(QObject*) {
 }
 
 QByteArray TFrmNmDphdn::registerCsv() const {
-    return m_register ? m_register->csv() : QByteArray();
+    const RunRegister* outcome = lastRegister();
+    return outcome ? outcome->csv() : QByteArray();
+}
+
+QStringList TFrmNmDphdn::errorEntries() const {
+    QStringList entries;
+    LocalDataset& list = m_library->CdsRptErrores;
+    if (!list.active())
+        return entries;
+    const Field& text = list.fieldByName(QStringLiteral("TXT_ERRO"));
+    list.forEachRow([&] {
+        QString plain;
+        for (const report::MarkupRun& run : report::parseMarkup(text.asString()))
+            plain += run.text;
+        plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+        entries << plain.replace(QChar::Nbsp, u' ').trimmed();
+    });
+    return entries;
 }
 
 QString TFrmNmDphdn::processDateText() const {

@@ -37,6 +37,8 @@ class TFrmNmDphdn : public TFrmFormaProcesos, public ProcessInputs {
     // The last complete run's register as CSV; empty before the first (for a host that knows
     // the form by its names only).
     Q_PROPERTY(QByteArray registerCsv READ registerCsv)
+    // The entries of the error list as the error report prints them, without their formatting.
+    Q_PROPERTY(QStringList errorEntries READ errorEntries)
 public:
     TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* parent = nullptr);
     ~TFrmNmDphdn() override;
@@ -56,9 +58,11 @@ public:
     // Shows the last complete run's register through the report presenter.
     void BitBtnRegistroClick(QObject* Sender);
 
-    // The last complete run (to its end or a cancel); null before the first.
-    const RunRegister* lastRegister() const { return m_register ? &*m_register : nullptr; }
+    // The last complete run (to its end or a cancel); null before the first. A real run's is
+    // read from the database at the first call; throws Exception with the server's text.
+    const RunRegister* lastRegister() const;
     QByteArray registerCsv() const;
+    QStringList errorEntries() const;
 
     // ProcessInputs
     QString processDateText() const override;
@@ -99,7 +103,9 @@ private:
 
     QPointer<TDtmNmDphdn> m_module;
     QPointer<TDtmGnLibre> m_library;
-    std::optional<RunRegister> m_register;
+    mutable std::optional<RunRegister> m_register;
+    // The last real run, until its register is first asked for.
+    mutable std::optional<RunResult> m_registerToRead;
 };
 
 } // namespace varnel

@@ -106,6 +106,7 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
     auto* server = dynamic_cast<DataServer*>(&DCOMCnction->appServer());
     const bool preview = ChkVistaPrevia->isChecked();
     std::optional<RunRegister> outcome;
+    std::optional<RunResult> ran;
     struct ForgetAfterPreview {
         TDtmNmDphdn& module;
         bool preview;
@@ -127,10 +128,16 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
                         {&library.DBGnLibre});
         RunResult result = runTeachers();
         result.preview = preview;
-        outcome = RunRegister::collect(*DCOMCnction, result);
+        // The rows of a preview are gone once it is rolled back: its register is read now. A
+        // real run's is read when someone asks for it.
+        if (preview)
+            outcome = RunRegister::collect(*DCOMCnction, result);
+        else
+            ran = std::move(result);
         work.finish();
     }
     m_register = std::move(outcome);
+    m_registerToRead = std::move(ran);
     BitBtnRegistro->setEnabled(true);
 
     if (gBoError) {

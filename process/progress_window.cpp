@@ -98,13 +98,13 @@ void TFrmProgress::setProgressBarMax(int value) {
 }
 
 void TFrmProgress::refreshFigure() {
-    const int shown = m_barPosition < m_barMax ? m_barPosition : m_barMax;
-    LblRelacion->setText(QStringLiteral("%1/%2 ").arg(shown).arg(m_barMax));
+    LblRelacion->setText(figure());
     emit progressChanged(m_barPosition, m_barMax);
 }
 
 QString TFrmProgress::figure() const {
-    return LblRelacion->text();
+    const int shown = m_barPosition < m_barMax ? m_barPosition : m_barMax;
+    return QStringLiteral("%1/%2 ").arg(shown).arg(m_barMax);
 }
 
 void TFrmProgress::setTituloProgreso(const QString& value) {
@@ -147,9 +147,20 @@ void TFrmProgress::Inicializar(const QString& pStProcNomb, const QString& pStTit
 }
 
 void TFrmProgress::Siguiente(const QString& pStMensage) {
+    // The window and Cancel are served about twenty times a second, and at the last step:
+    // laying out, painting and the event loop after every one of thousands of quick steps
+    // cost more than the steps. The fields follow every step.
+    if (m_served.isValid() && m_served.elapsed() < kServeEveryMs && m_barPosition + 1 < m_barMax) {
+        FMensajeProgreso = trim(pStMensage);
+        FProgressBarPosition = m_barPosition + 1;
+        m_barPosition = FProgressBarPosition;
+        emit progressChanged(m_barPosition, m_barMax);
+        return;
+    }
     setMensajeProgreso(pStMensage);
     setProgressBarPosition(m_barPosition + 1);
     application().processMessages();
+    m_served.start();
 }
 
 void TFrmProgress::Estado(const QString& pStMensage) {

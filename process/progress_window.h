@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -42,7 +43,7 @@ public:
     // The Cancel button: asks, and on Yes raises gBoCancel and hides the window.
     void BtnCancelClick(QObject* Sender);
 
-    QString figure() const; // the text of LblRelacion
+    QString figure() const; // what LblRelacion shows, "position/maximum "
 
     bool gBoCancel = false;
 
@@ -72,6 +73,9 @@ private:
     // The bar as it stands; a maximum of 0 shows an empty bar rather than Qt's busy one.
     int m_barPosition = 0;
     int m_barMax = 0;
+    // When Siguiente last let window messages through.
+    static constexpr int kServeEveryMs = 50;
+    QElapsedTimer m_served;
 };
 
 } // namespace varnel

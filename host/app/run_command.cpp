@@ -181,6 +181,19 @@ int reportErrors(QWidget* window, const RunMessages& messages, const QString& re
     if (!errors->isEnabled())
         return runFailure(QStringLiteral("the errors button stayed disabled after a run with "
                                          "errors"));
+    // Without a file to write, the entries come from the window's error list: the report is
+    // not drawn only to read its text back.
+    if (const QVariant listed = window->property("errorEntries"); reportPath.isEmpty() &&
+                                                                   listed.isValid()) {
+        const QStringList list = listed.toStringList();
+        *entries = list.size();
+        if (!quiet) {
+            for (const QString& entry : list)
+                standardOutput() << entry << "\n";
+            standardOutput().flush();
+        }
+        return kExitSuccess;
+    }
     RunReport presenter(reportPath);
     report::ReportPresenter* previous = report::defaultReportPresenter();
     report::setDefaultReportPresenter(&presenter);

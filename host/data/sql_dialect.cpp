@@ -66,9 +66,12 @@ SqlDialect::Traits sqliteTraits() {
     t.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000");
     // Foreign keys are off by default in SQLite; the other servers always enforce them. LIKE
     // ignores the case of ASCII letters by default, unlike "=" and the other servers.
-    t.sessionStatements = {QStringLiteral("PRAGMA journal_mode=WAL"),
-                           QStringLiteral("PRAGMA foreign_keys=ON"),
-                           QStringLiteral("PRAGMA case_sensitive_like=ON")};
+    // In write-ahead mode NORMAL syncs at checkpoints, not at every commit: a run that commits
+    // each teacher no longer waits for the disk thousands of times. A commit survives a crash
+    // of the program; after a power cut the last ones may be gone, and the run is repeatable.
+    t.sessionStatements = {
+        QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
+        QStringLiteral("PRAGMA foreign_keys=ON"), QStringLiteral("PRAGMA case_sensitive_like=ON")};
     // SQLite's own UPPER/LOWER change ASCII letters only and it has no CHR.
     t.ownTextFunctions = true;
     t.keptSections = {QStringLiteral("ORA")};
@@ -292,9 +295,13 @@ QVariant SqlDialect::bindDateTime(TDateTime value) const {
         // The schema holds whole seconds (CHECK datetime(c) IS c): milliseconds are rounded off.
         return toSqliteText(std::round(value * 86400.0) / 86400.0);
     }
-    const QDateTime local = toQDateTime(value);
     // UTC carries the wall-clock value unchanged through the driver (the session is UTC too).
-    return QDateTime(local.date(), local.time(), Qt::UTC);
+    // Built from its parts: a local QDateTime on the way would look up the time zone for
+    // every value.
+    const DateParts d = decodeDate(value);
+    const TimeParts t = decodeTime(value);
+    return QDateTime(QDate(d.year, d.month, d.day), QTime(t.hour, t.minute, t.second, t.msec),
+                     Qt::UTC);
 }
 
 QVariant SqlDialect::bindValue(const Variant& value, FieldType declaredType) const {
@@ -349,8 +356,11 @@ QVariant SqlDialect::bindValue(const Variant& value, FieldType declaredType) con
 TDateTime SqlDialect::readDateTime(const QVariant& value) const {
     switch (value.metaType().id()) {
     case QMetaType::QDateTime: {
+        // The wall clock as the driver read it, without a local-time conversion.
         const QDateTime dt = value.toDateTime();
-        return fromQDateTime(QDateTime(dt.date(), dt.time()));
+        const QTime t = dt.time();
+        return composeDateTime(fromQDate(dt.date()),
+                               encodeTime(t.hour(), t.minute(), t.second(), t.msec()));
     }
     case QMetaType::QDate:
         return fromQDate(value.toDate());

@@ -211,12 +211,28 @@ QString toSqliteText(TDateTime value) {
     const Stamp s = toStamp(value);
     const DateParts d = civilFromDays(s.day - kEpochShift);
     const int64_t ms = s.msec;
-    QString text =
-        QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day,
-                          int(ms / 3'600'000), int(ms / 60'000 % 60), int(ms / 1000 % 60));
-    if (ms % 1000 != 0)
-        text += QString::asprintf(".%03d", int(ms % 1000));
-    return text;
+    // Digit by digit: every date bound on SQLite passes here.
+    char16_t text[23];
+    const auto put = [&text](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year, 4);
+    text[4] = u'-';
+    put(5, d.month, 2);
+    text[7] = u'-';
+    put(8, d.day, 2);
+    text[10] = u' ';
+    put(11, int(ms / 3'600'000), 2);
+    text[13] = u':';
+    put(14, int(ms / 60'000 % 60), 2);
+    text[16] = u':';
+    put(17, int(ms / 1000 % 60), 2);
+    if (ms % 1000 == 0)
+        return QString(reinterpret_cast<const QChar*>(text), 19);
+    text[19] = u'.';
+    put(20, int(ms % 1000), 3);
+    return QString(reinterpret_cast<const QChar*>(text), 23);
 }
 
 std::optional<TDateTime> tryFromSqliteText(const QString& text) {
