@@ -170,6 +170,7 @@ struct Row {
     double run = 0;
     double reference = 0;
     double statementsPerTeacher = 0;
+    double roundTripsPerTeacher = 0;
     int written = 0; // novelties the reference wrote
     long peakKb = 0;
     bool equal = false;
@@ -392,12 +393,19 @@ Row measure(const QString& varnel, const Backend& b, int teachers, int history, 
                  .arg(QString::fromLocal8Bit(run.output), QString::fromLocal8Bit(run.errors)));
     row.run = run.seconds;
     row.peakKb = run.peakKb;
+    // The statistics lines in English or Spanish.
     static const QRegularExpression statements(
-        QStringLiteral("^Statements sent to the data server: \\d+ \\(([0-9.]+) per teacher\\)"));
+        QStringLiteral("^(?:Statements sent to the data server|Sentencias enviadas al servidor de "
+                       "datos): \\d+ \\(([0-9.]+) (?:per teacher|por docente)\\)"));
+    static const QRegularExpression roundTrips(
+        QStringLiteral("^(?:Round trips to the database|Viajes a la base de datos): \\d+ "
+                       "\\(([0-9.]+) (?:per teacher|por docente)\\)"));
     for (const QByteArray& line : run.output.split('\n')) {
         const QString text = QString::fromLocal8Bit(line);
         if (const auto m = statements.match(text); m.hasMatch())
             row.statementsPerTeacher = m.captured(1).toDouble();
+        else if (const auto t = roundTrips.match(text); t.hasMatch())
+            row.roundTripsPerTeacher = t.captured(1).toDouble();
         else if (verbose && !text.isEmpty())
             out() << text << "\n";
     }
@@ -518,7 +526,7 @@ int main(int argc, char** argv) {
     if (!dir.isValid())
         fail(QStringLiteral("no temporary folder"));
 
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11\n")
                  .arg(QStringLiteral("N"), 6)
                  .arg(QStringLiteral("database"), -10)
                  .arg(QStringLiteral("load s"), 7)
@@ -526,6 +534,7 @@ int main(int argc, char** argv) {
                  .arg(QStringLiteral("ref s"), 7)
                  .arg(QStringLiteral("ratio"), 6)
                  .arg(QStringLiteral("stmt/teacher"), 12)
+                 .arg(QStringLiteral("trips/teacher"), 13)
                  .arg(QStringLiteral("peak MB"), 8)
                  .arg(QStringLiteral("s/1000 t"), 8)
                  .arg(QStringLiteral("novelties"), 9);
@@ -537,7 +546,7 @@ int main(int argc, char** argv) {
                 const Row r = measure(varnel, b, size.toInt(), parser.value(history).toInt(),
                                       dir.path(), parser.isSet(verbose));
                 allEqual = allEqual && r.equal;
-                out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10%11\n")
+                out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11%12\n")
                              .arg(r.teachers, 6)
                              .arg(r.backend, -10)
                              .arg(r.load, 7, 'f', 1)
@@ -545,6 +554,7 @@ int main(int argc, char** argv) {
                              .arg(r.reference, 7, 'f', 2)
                              .arg(r.run / r.reference, 6, 'f', 1)
                              .arg(r.statementsPerTeacher, 12, 'f', 1)
+                             .arg(r.roundTripsPerTeacher, 13, 'f', 1)
                              .arg(r.peakKb / 1024.0, 8, 'f', 1)
                              .arg(r.run / r.teachers * 1000, 8, 'f', 3)
                              .arg(r.written, 9)

@@ -19,6 +19,7 @@ class QPushButton;
 
 namespace varnel {
 
+class DataServer;
 class SClientDataSet;
 class TDBGrid;
 class TDtmGnLibre;
@@ -100,6 +101,10 @@ protected:
 private:
     // The run's loop over the teacher list, inside the unit of work the caller opened.
     RunResult runTeachers();
+    // The active teacher the list stands on, its work undone whole on any failure: whether it
+    // went through. When it did not, nothing of it stays and it is to be done again statement
+    // by statement. False at once where the server cannot undo an item.
+    bool teacherAtOnce(DataServer* server);
 
     QPointer<TDtmNmDphdn> m_module;
     QPointer<TDtmGnLibre> m_library;

@@ -149,6 +149,26 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
     }
 }
 
+bool TFrmNmDphdn::teacherAtOnce(DataServer* server) {
+    if (!server || !server->canRetryItems())
+        return false;
+    TDtmNmDphdn& module = *m_module;
+    server->beginItem();
+    try {
+        module.BorrarSubsidioTransporte();
+        module.NovedadDocente();
+        if (ChkPagStra->isChecked())
+            module.GrabarSubsidioTransporte();
+        return true;
+    } catch (const std::exception&) {
+        // Undone and done again statement by statement, for the outcome of each statement:
+        // what it logs and what of the teacher stays.
+        server->retryItem();
+        module.CdsSubTran->emptyDataSet();
+        return false;
+    }
+}
+
 RunResult TFrmNmDphdn::runTeachers() {
     using namespace Ugnproce;
     TDtmNmDphdn& module = *m_module;
@@ -181,6 +201,9 @@ RunResult TFrmNmDphdn::runTeachers() {
     progress->setTituloProgreso(kValidating);
     teachers.first();
     module.CdsSubTran->emptyDataSet();
+    // The emptied log is kept whatever a teacher's retry undoes.
+    if (server)
+        server->itemDone();
     while (!teachers.eof()) {
         if (progress->gBoCancel) {
             result.cancelled = true;
@@ -220,16 +243,18 @@ RunResult TFrmNmDphdn::runTeachers() {
                       u' ' +
                       trim(teachers.fieldByName(QStringLiteral("DtfApeEmpleado")).asString())),
                  gDtFecPago});
-            try {
-                module.BorrarSubsidioTransporte();
-                module.NovedadDocente();
-            } catch (const std::exception& e) {
-                gBoError = true;
-                ++result.failed;
-                library.GrabarLogCli(Variant(code), errorText(e));
+            if (!teacherAtOnce(server)) {
+                try {
+                    module.BorrarSubsidioTransporte();
+                    module.NovedadDocente();
+                } catch (const std::exception& e) {
+                    gBoError = true;
+                    ++result.failed;
+                    library.GrabarLogCli(Variant(code), errorText(e));
+                }
+                if (ChkPagStra->isChecked())
+                    module.GrabarSubsidioTransporte();
             }
-            if (ChkPagStra->isChecked())
-                module.GrabarSubsidioTransporte();
         }
         if (server)
             server->itemDone(); // nothing outside a per-teacher unit of work

@@ -183,8 +183,8 @@ int reportErrors(QWidget* window, const RunMessages& messages, const QString& re
                                          "errors"));
     // Without a file to write, the entries come from the window's error list: the report is
     // not drawn only to read its text back.
-    if (const QVariant listed = window->property("errorEntries"); reportPath.isEmpty() &&
-                                                                   listed.isValid()) {
+    if (const QVariant listed = window->property("errorEntries");
+        reportPath.isEmpty() && listed.isValid()) {
         const QStringList list = listed.toStringList();
         *entries = list.size();
         if (!quiet) {
@@ -290,7 +290,7 @@ const char* const kDescription =
     "register (novelties per teacher, concept and cost centre, totals, counts) as CSV or PDF,\n"
     "after the file's extension. --quiet prints only errors and the final line.\n"
     "--statistics adds, before the final line, the number of statements the run sent to the\n"
-    "data server and their number per teacher.\n"
+    "data server and of round trips to the database, in all and per teacher.\n"
     "\n"
     "Exit codes: 0 \"Proceso Terminado Exitosamente\", 3 \"Proceso Terminado con Errores\",\n"
     "2 a usage or input error, 1 a run ended by an error, 4 another run of the same company\n"
@@ -482,6 +482,7 @@ int runRunCommand(const QStringList& arguments) {
 
         const qsizetype runStart = messages.shown().size();
         const uint64_t statementsBefore = form->DCOMCnction->appServer().statementCount();
+        const uint64_t roundTripsBefore = form->DCOMCnction->appServer().roundTripCount();
         accept->click();
         progress.endLine();
         if (parser.isSet(statistics)) {
@@ -491,6 +492,12 @@ int runRunCommand(const QStringList& arguments) {
                                                "teacher).\n")
                                     .arg(sent)
                                     .arg(double(sent) / std::max(1, observer.total()), 0, 'f', 1);
+            const uint64_t trips =
+                form->DCOMCnction->appServer().roundTripCount() - roundTripsBefore;
+            standardOutput() << QStringLiteral("Round trips to the database: %1 (%2 per "
+                                               "teacher).\n")
+                                    .arg(trips)
+                                    .arg(double(trips) / std::max(1, observer.total()), 0, 'f', 1);
             standardOutput().flush();
         }
 

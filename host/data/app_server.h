@@ -52,6 +52,9 @@ public:
 
     // Statements this server has sent to its database since login or the last reset.
     virtual uint64_t statementCount() const = 0;
+    // The messages those took with the database's answers: the statements, their savepoints,
+    // the beginnings and ends of transactions; several statements sent together count once.
+    virtual uint64_t roundTripCount() const { return statementCount(); }
     virtual void resetStatementCount() = 0;
 };
 

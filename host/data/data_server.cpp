@@ -4,6 +4,7 @@
 #include "row_writer.h"
 #include "sql_connection.h"
 #include "sql_statement.h"
+#include "statement_faults.h"
 #include "statement_runner.h"
 
 #include "host/runtime/exception.h"
@@ -122,14 +123,17 @@ QSqlDatabase DataServer::database() const {
 }
 
 StatementRunner DataServer::runner() {
-    StatementRunner r(database(), dialect(), &m_statementCount);
+    StatementRunner r(database(), dialect(), &m_statementCount, &m_roundTripCount);
+    const bool whole = m_item == Item::AtOnce;
     r.setInTransaction(inTransaction());
-    r.setSavepointEach(inTransaction() && dialect().traits().failureAbortsTransaction);
+    r.setItemUndoneWhole(whole);
+    r.setSavepointEach(inTransaction() && !whole && dialect().traits().failureAbortsTransaction);
     return r;
 }
 
 void DataServer::beginTransaction() {
     QSqlDatabase db = database();
+    ++m_roundTripCount;
     const QString& begin = dialect().traits().beginUnitOfWork;
     if (begin.isEmpty()) {
         if (!db.transaction())
@@ -153,17 +157,81 @@ void DataServer::beginWork(WorkPolicy policy) {
     m_work = policy;
 }
 
-void DataServer::itemDone() {
-    if (workPolicy() != WorkPolicy::CommitPerItem)
-        return;
+void DataServer::commit() {
     QSqlDatabase db = database();
+    ++m_roundTripCount;
     if (!db.commit()) {
         const QString error = db.lastError().text();
         db.rollback();
-        beginTransaction();
         throw DatabaseError(error);
     }
-    beginTransaction();
+}
+
+void DataServer::itemSavepoint(const QString& pattern, bool raise) {
+    if (pattern.isEmpty())
+        return;
+    ++m_roundTripCount;
+    QSqlQuery q(database());
+    if (!q.exec(pattern.arg(QLatin1String("varnel_elemento"))) && raise)
+        throw DatabaseError(sqlErrorText(q));
+}
+
+void DataServer::itemDone() {
+    const Item item = std::exchange(m_item, Item::None);
+    switch (workPolicy()) {
+    case WorkPolicy::CommitPerItem:
+        try {
+            commit();
+        } catch (...) {
+            beginTransaction();
+            throw;
+        }
+        beginTransaction();
+        break;
+    case WorkPolicy::RollbackAtEnd:
+        if (item != Item::None)
+            itemSavepoint(dialect().traits().releaseSavepoint, true);
+        break;
+    case WorkPolicy::None:
+        break;
+    }
+}
+
+void DataServer::beginItem() {
+    if (!inTransaction() || m_item != Item::None)
+        throw Exception(QStringLiteral("El servidor de datos %1 no puede intentar un elemento "
+                                       "fuera de una unidad de trabajo o dentro de otro")
+                            .arg(className()),
+                        ErrorKind::InvalidOperation);
+    // Under CommitPerItem the item's transaction began when the one before it was done.
+    if (workPolicy() == WorkPolicy::RollbackAtEnd)
+        itemSavepoint(dialect().traits().savepoint, true);
+    m_item = Item::AtOnce;
+    m_tableColumnsBeforeItem = m_tableColumns;
+#ifdef VARNEL_STATEMENT_FAULTS
+    m_itemMark = StatementFaults::counted();
+#endif
+}
+
+void DataServer::retryItem() {
+    if (m_item == Item::None)
+        throw Exception(QStringLiteral("El servidor de datos %1 no tiene un elemento que repetir")
+                            .arg(className()),
+                        ErrorKind::InvalidOperation);
+    m_item = Item::Again;
+    if (workPolicy() == WorkPolicy::CommitPerItem) {
+        QSqlDatabase db = database();
+        ++m_roundTripCount;
+        if (!db.rollback())
+            throw DatabaseError(db.lastError().text());
+        beginTransaction();
+    } else {
+        itemSavepoint(dialect().traits().rollbackToSavepoint, true);
+    }
+    m_tableColumns = m_tableColumnsBeforeItem;
+#ifdef VARNEL_STATEMENT_FAULTS
+    StatementFaults::recount(m_itemMark);
+#endif
 }
 
 void DataServer::endWork() {
@@ -171,6 +239,7 @@ void DataServer::endWork() {
         return;
     const WorkPolicy policy = *m_work;
     m_work.reset();
+    m_item = Item::None;
     for (const QPointer<SDatabase>& shared : std::as_const(m_sharedWith))
         if (shared)
             shared->endSharing();
@@ -178,6 +247,7 @@ void DataServer::endWork() {
     if (policy == WorkPolicy::None)
         return;
     QSqlDatabase db = database();
+    ++m_roundTripCount;
     const bool ok = policy == WorkPolicy::CommitPerItem ? db.commit() : db.rollback();
     if (!ok) {
         const QString error = db.lastError().text();

@@ -56,7 +56,8 @@ public:
     int DiviPol(Variant& codes, Variant& names, QString& errorText) override;
 
     uint64_t statementCount() const override { return m_statementCount; }
-    void resetStatementCount() override { m_statementCount = 0; }
+    uint64_t roundTripCount() const override { return m_roundTripCount; }
+    void resetStatementCount() override { m_statementCount = m_roundTripCount = 0; }
 
     // Starts a unit of work. Throws InvalidOperation without a session or when one is in
     // progress, DatabaseError when the transaction cannot start.
@@ -64,6 +65,21 @@ public:
     // Ends an item: CommitPerItem commits what it wrote and starts the next transaction.
     // Throws DatabaseError when the commit fails (the item's writes are then lost).
     void itemDone();
+    // An item tried at once: its statements go without a savepoint each, since a failure undoes
+    // the whole item (retryItem). CommitPerItem first commits what came before it; inside a
+    // RollbackAtEnd work the item is a savepoint. Only inside a unit of work with
+    // transactions (canRetryItems); the item ends with itemDone or retryItem. Throws
+    // InvalidOperation otherwise, DatabaseError from the database.
+    bool canRetryItems() const { return inTransaction() && m_itemsAtOnce; }
+    // Off, canRetryItems() answers false and every item goes statement by statement, as a
+    // test compares the two.
+    void setItemsAtOnce(bool on) { m_itemsAtOnce = on; }
+    void beginItem();
+    // Undoes what the item wrote since beginItem, and has the rest of it (the item done again)
+    // run statement by statement as outside an item: a failed statement undoes only itself. In
+    // builds with the statement-fault hook the statements are numbered again from the item's
+    // start, so that a fault meant for one of them comes again where it came first.
+    void retryItem();
     // Ends the work: commits (CommitPerItem) or rolls back (RollbackAtEnd) and gives the shared
     // direct connections their own sessions back. Nothing when no work is in progress. Throws
     // DatabaseError when the commit or rollback fails; the work has ended all the same.
@@ -92,12 +108,21 @@ private:
     StatementRunner runner();
     bool inTransaction() const { return m_work && *m_work != WorkPolicy::None; }
     void beginTransaction();
+    void commit(); // counted; the transaction is rolled back and DatabaseError thrown on failure
+    void itemSavepoint(const QString& pattern, bool raise);
 
     ProviderRegistry* m_providers;
     ConnectionSettings m_settings;
     QString m_connectionName;
     uint64_t m_statementCount = 0;
+    uint64_t m_roundTripCount = 0;
+    enum class Item { None, AtOnce, Again };
+    Item m_item = Item::None;
+    bool m_itemsAtOnce = true;
+    uint64_t m_itemMark = 0; // statements before the item, for the fault hook
     TableColumns m_tableColumns;
+    // As they were when the item began: done again, it reads what it read the first time.
+    TableColumns m_tableColumnsBeforeItem;
     std::optional<WorkPolicy> m_work;
     QList<QPointer<SDatabase>> m_sharedWith;
     struct ProcessLocks;

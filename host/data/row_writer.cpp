@@ -77,9 +77,10 @@ DataPacket runOnOneRow(StatementRunner& runner, const QString& sql, const QVecto
                        const QString& table) {
     QSqlDatabase db = runner.database();
     // Inside a caller's transaction the undo is a savepoint: a transaction of our own would
-    // end the caller's.
+    // end the caller's. Where the caller undoes its whole item on a failure, it needs none.
     const bool tx = !runner.inTransaction() && db.transaction();
-    StatementRunner::Savepoint nested(runner, runner.inTransaction(), "varnel_fila");
+    StatementRunner::Savepoint nested(runner, runner.inTransaction() && !runner.itemUndoneWhole(),
+                                      "varnel_fila");
     try {
         QSqlQuery q = runner.runBound(sql, values);
         DataPacket returned;

@@ -15,6 +15,9 @@ namespace varnel::StatementFaults {
 VARNEL_DATA_EXPORT void failAt(uint64_t n);
 // The statements sent since the last failAt, the failed one included.
 VARNEL_DATA_EXPORT uint64_t counted();
+// Numbers the next statements again from `count` on: an item done again after a failure
+// meets the fault where it met it the first time.
+VARNEL_DATA_EXPORT void recount(uint64_t count);
 
 } // namespace varnel::StatementFaults
 

@@ -297,6 +297,10 @@ void StatementFaults::failAt(uint64_t n) {
 uint64_t StatementFaults::counted() {
     return gSent;
 }
+
+void StatementFaults::recount(uint64_t count) {
+    gSent = count;
+}
 #endif
 
 void forgetPreparedStatements(const QString& connectionName) {
@@ -342,15 +346,18 @@ void StatementRunner::Savepoint::release() {
 void StatementRunner::Savepoint::send(const QString& pattern, bool raise) const {
     if (pattern.isEmpty())
         return;
+    m_runner.countRoundTrip();
     QSqlQuery q(m_runner.m_db);
     if (!q.exec(pattern.arg(QLatin1String(m_name))) && raise)
         throw DatabaseError(sqlErrorText(q));
 }
 
-StatementRunner::StatementRunner(QSqlDatabase db, const SqlDialect& dialect, uint64_t* counter)
+StatementRunner::StatementRunner(QSqlDatabase db, const SqlDialect& dialect, uint64_t* counter,
+                                 uint64_t* roundTrips)
     : m_db(std::move(db))
     , m_dialect(dialect)
-    , m_counter(counter) {}
+    , m_counter(counter)
+    , m_roundTrips(roundTrips) {}
 
 QSqlQuery StatementRunner::run(const QString& sql, const ValueOf& valueOf) {
     // The same few texts come again and again; their markers are found once.
@@ -401,6 +408,7 @@ QSqlQuery StatementRunner::runBound(const QString& sql, const QVector<QVariant>&
         query.bindValue(int(i), values[i]);
     if (m_counter)
         ++*m_counter;
+    countRoundTrip();
     sending();
     if (!query.exec())
         throw DatabaseError(sqlErrorText(query));
@@ -417,6 +425,7 @@ QSqlQuery StatementRunner::runPlain(const QString& sql) {
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (m_counter)
         ++*m_counter;
+    countRoundTrip();
     sending();
     if (!query.exec(sql))
         throw DatabaseError(sqlErrorText(query));
@@ -427,6 +436,7 @@ QSqlQuery StatementRunner::runPlain(const QString& sql) {
 QSqlRecord StatementRunner::tableRecord(const QString& table) {
     if (m_counter)
         ++*m_counter;
+    countRoundTrip();
     sending();
     return m_db.record(table);
 }

@@ -28,7 +28,9 @@ public:
     // A parameter's value and declared type, by name; throws when the name is unknown.
     using ValueOf = std::function<std::pair<Variant, FieldType>(const QString& name)>;
 
-    StatementRunner(QSqlDatabase db, const SqlDialect& dialect, uint64_t* counter);
+    // `roundTrips`, when given, also counts what the runner's savepoints send.
+    StatementRunner(QSqlDatabase db, const SqlDialect& dialect, uint64_t* counter,
+                    uint64_t* roundTrips = nullptr);
 
     // Prepares and runs; the query is positioned before its first row.
     QSqlQuery run(const QString& sql, const ValueOf& valueOf);
@@ -53,6 +55,10 @@ public:
     // Each statement runs inside a savepoint of its own, so that inside a transaction a failed
     // statement undoes only itself where the database would otherwise abort the transaction.
     void setSavepointEach(bool on) { m_savepointEach = on; }
+    // A failure undoes the caller's whole item (its transaction or savepoint), so a step of
+    // several statements needs no savepoint of its own either.
+    void setItemUndoneWhole(bool on) { m_itemUndoneWhole = on; }
+    bool itemUndoneWhole() const { return m_itemUndoneWhole; }
 
     // Taken when made (if active), kept by release(); left unreleased, the destructor rolls back
     // to it. Its own statements are not counted. Throws DatabaseError when it cannot be taken.
@@ -77,11 +83,18 @@ private:
     QSqlQuery prepared(const QString& sql, bool forwardOnly);
     QVector<ColumnInfo> describe(QSqlQuery& query) const;
 
+    void countRoundTrip() const {
+        if (m_roundTrips)
+            ++*m_roundTrips;
+    }
+
     QSqlDatabase m_db;
     const SqlDialect& m_dialect;
     uint64_t* m_counter;
+    uint64_t* m_roundTrips;
     bool m_savepointEach = false;
     bool m_inTransaction = false;
+    bool m_itemUndoneWhole = false;
 };
 
 // Drops the prepared statements kept for a connection; before it is closed.

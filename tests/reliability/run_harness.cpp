@@ -5,7 +5,9 @@
 #include "host/core/application.h"
 #include "host/core/ugnproce.h"
 #include "host/data/client_dataset.h"
+#include "host/data/data_server.h"
 #include "host/data/local_dataset.h"
+#include "host/data/remote_connection.h"
 #include "host/framework/qbe_control.h"
 #include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
@@ -71,6 +73,12 @@ InProcessRun::~InProcessRun() {
     m_module.reset();
     Ugnproce::resetLoginGlobals();
     application().setTag(0);
+}
+
+void InProcessRun::setTeachersAtOnce(bool on) {
+    auto* server = dynamic_cast<DataServer*>(&m_form->DCOMCnction->appServer());
+    ASSERT_NE(server, nullptr);
+    server->setItemsAtOnce(on);
 }
 
 RunOutcome InProcessRun::run(const QDate& processDate, const RunOptions& options) {

@@ -49,6 +49,9 @@ public:
 
     // Sets the controls, selects every teacher and clicks Accept.
     RunOutcome run(const QDate& processDate, const RunOptions& options);
+    // Whether the run tries each teacher at once, undone and done again statement by statement
+    // when anything of it fails (the default), or goes statement by statement throughout.
+    void setTeachersAtOnce(bool on);
 
 private:
     ScopedScriptedMessages m_messages;
