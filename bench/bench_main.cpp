@@ -393,13 +393,10 @@ Row measure(const QString& varnel, const Backend& b, int teachers, int history, 
                  .arg(QString::fromLocal8Bit(run.output), QString::fromLocal8Bit(run.errors)));
     row.run = run.seconds;
     row.peakKb = run.peakKb;
-    // The statistics lines in English or Spanish.
-    static const QRegularExpression statements(
-        QStringLiteral("^(?:Statements sent to the data server|Sentencias enviadas al servidor de "
-                       "datos): \\d+ \\(([0-9.]+) (?:per teacher|por docente)\\)"));
-    static const QRegularExpression roundTrips(
-        QStringLiteral("^(?:Round trips to the database|Viajes a la base de datos): \\d+ "
-                       "\\(([0-9.]+) (?:per teacher|por docente)\\)"));
+    static const QRegularExpression statements(QStringLiteral(
+        "^Sentencias enviadas al servidor de datos: \\d+ \\(([0-9.]+) por docente\\)"));
+    static const QRegularExpression roundTrips(QStringLiteral(
+        "^Viajes a la base de datos: \\d+ \\(([0-9.]+) por docente\\)"));
     for (const QByteArray& line : run.output.split('\n')) {
         const QString text = QString::fromLocal8Bit(line);
         if (const auto m = statements.match(text); m.hasMatch())

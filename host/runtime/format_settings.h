@@ -48,6 +48,11 @@ struct VARNEL_RUNTIME_EXPORT FormatSettings {
     static FormatSettings invariant();
 };
 
+// Whether `name` names a locale QLocale knows as given: language, optional script and territory
+// (es, es_CO, es-CO, sr_Latn_RS), an optional .codeset and @modifier, or C / POSIX. A name
+// QLocale would take for another (the C locale for an unknown language, es_ES for es_XX) is not.
+VARNEL_RUNTIME_EXPORT bool isKnownLocaleName(const QString& name);
+
 // The process-wide settings: from VARNEL_LOCALE when set (es_CO, en_US ...), else
 // QLocale::system(). Setting them keeps a copy that owns every text, so settings a module
 // made stay valid after the module is unloaded.
