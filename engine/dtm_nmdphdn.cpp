@@ -1,14 +1,18 @@
 #include "engine/dtm_nmdphdn.h"
 
 #include "engine/module_datasets.h"
+#include "engine/statement_store.h"
+#include "engine/working_set.h"
 
 #include "gnlibre/requery.h"
 #include "host/core/application.h"
 #include "host/data/client_dataset.h"
+#include "host/data/data_server.h"
 #include "host/data/local_dataset.h"
 #include "host/data/provider_registry.h"
 #include "host/data/remote_connection.h"
 #include "host/data/sql_dialect.h"
+#include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/text.h"
 
@@ -168,15 +172,55 @@ void TDtmNmDphdn::Secuencial(int16_t pSmCodConc) {
     QrySecConcNoved->paramByName(QStringLiteral("pnrocont")).setAsString(contract);
     QrySecConcNoved->paramByName(QStringLiteral("pcodconc")).setAsSmallInt(pSmCodConc);
     QrySecConcNoved->open();
-    const int32_t highest = QrySecConcNoved->fieldByName(QStringLiteral("secuen")).asInteger();
+    gSmSecConc = sequenceAfter(QrySecConcNoved->fieldByName(QStringLiteral("secuen")).asInteger(),
+                               employee, contract, pSmCodConc);
+}
+
+int16_t TDtmNmDphdn::sequenceAfter(int32_t highest, double employee, const QString& contract,
+                                   int16_t conceptCode) {
     // sec_conc is 16 bits: past 32767 the next number would wrap to a negative one.
     if (highest >= 32767)
         throw Exception(QStringLiteral("No quedan números de secuencia para el empleado %1, "
                                        "contrato %2, concepto %3: el mayor en uso es %4")
                             .arg(QString::number(employee, 'f', 0), trimRight(contract))
-                            .arg(pSmCodConc)
+                            .arg(conceptCode)
                             .arg(highest));
-    gSmSecConc = static_cast<int16_t>(highest + 1);
+    return static_cast<int16_t>(highest + 1);
+}
+
+void TDtmNmDphdn::beginTeachersAtOnce() {
+    m_runReads = std::make_unique<RunReads>();
+}
+
+void TDtmNmDphdn::endTeachersAtOnce() {
+    m_runReads.reset();
+}
+
+TDtmNmDphdn::TeacherDone TDtmNmDphdn::teacherAtOnce(DataServer& server) {
+    if (!m_runReads)
+        throw Exception(QStringLiteral("DtmNmDphdn no empezó un proceso de docentes de una vez"),
+                        ErrorKind::InvalidOperation);
+    ProcessInputs& in = requireInputs();
+    const double employee = QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat();
+    const QString contract = QryNmDhodo->fieldByName(QStringLiteral("NRO_CONT")).asString();
+    server.standIn(1); // the run's read of the contract
+    ContractRow row = m_runReads->contract(*this, server, employee, contract);
+    if (row.state == QLatin1String("I") || row.state == QLatin1String("R")) {
+        server.finishItem({});
+        return TeacherDone::Inactive;
+    }
+    const TDateTime P = strToDateTime(in.processDateText());
+    const auto [windowEnd, windowStart] = linesWindow(P);
+    WorkingSet set(*this, server, *m_runReads, std::move(row));
+    set.begin(subsidyDeletion(P, employee, contract),
+              hourDeletion(in.paymentDate(), employee, contract), windowEnd, windowStart,
+              in.paymentDate(), P);
+    deleteEarlierSubsidy(set);
+    teacherNovelties(set);
+    if (in.payTransportSubsidy())
+        writeSubsidy(set);
+    set.finish();
+    return TeacherDone::Processed;
 }
 
 void TDtmNmDphdn::QryNmDhodoAfterOpen(Dataset& DataSet) {

@@ -3,6 +3,7 @@
 #include "engine/pdf_export_settings.h"
 #include "engine/process_inputs.h"
 
+#include "host/data/data_packet.h"
 #include "host/data/remote_connection.h"
 #include "host/runtime/date_time.h"
 #include "host/runtime/variant.h"
@@ -13,15 +14,24 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace varnel {
 
+class DataServer;
 class Dataset;
 class LocalDataset;
 class RemoteConnection;
+class RunReads;
 class SClientDataSet;
+class TeacherStore;
+struct ContractRow;
+struct HourNovelty;
+struct NoveltyKey;
+struct TimetableLine;
 
 // The process data module: every statement the process runs against the payroll database, as
 // datasets of the form's connection, and the engine that turns one teacher's timetable into
@@ -78,17 +88,32 @@ public:
     // QryNmSemhn open on the process month. Raises on the first failure; what was written
     // before it stays.
     void NovedadDocente();
-    // One more than the highest sec_conc of the teacher's contract under the concept, into
+    // One more than the highest sec_conc of the teacher's contract under the conceptCode, into
     // gSmSecConc. Throws Exception when 32767 is in use already.
     void Secuencial(int16_t pSmCodConc);
+    // The number after `highest` for the key; throws Exception when 32767 is in use already.
+    static int16_t sequenceAfter(int32_t highest, double employee, const QString& contract,
+                                 int16_t conceptCode);
 
     // Transport subsidy: the deletion of the teacher's earlier pending subsidy novelties (run
-    // before NovedadDocente), the days of the line QryNmDdhod stands on (run by
-    // NovedadDocente), and the writing of the teacher's subsidy novelty from the days
-    // collected (run after it), which empties CdsSubTran.
+    // before NovedadDocente) and the writing of the teacher's subsidy novelty from the days
+    // NovedadDocente collected in CdsSubTran (run after it), which empties CdsSubTran.
     void BorrarSubsidioTransporte();
-    void RegistrarDiasSubsidio();
     void GrabarSubsidioTransporte();
+
+    // ---- the run's teachers at once ----
+    // What teacherAtOnce did with the teacher.
+    enum class TeacherDone { Inactive, Processed };
+    // Before a run whose teachers go at once: the contracts, calendars, payroll periods and
+    // category values it reads are kept until endTeachersAtOnce (the run writes none of them).
+    void beginTeachersAtOnce();
+    void endTeachersAtOnce();
+    // The teacher QryNmDhodo stands on, inside the server's item (beginItem): the same steps
+    // as the run's (the contract, the subsidy deletion, NovedadDocente and, with the subsidy
+    // box, the subsidy novelty), through the teacher's working set: what it needs is read at
+    // once, and its novelties are written together when the item is finished. Throws on any
+    // failure, the item then to be retried.
+    TeacherDone teacherAtOnce(DataServer& server);
 
     // Teacher list handlers.
     void QryNmDhodoAfterOpen(Dataset& DataSet);
@@ -101,16 +126,37 @@ public:
     static QStringList hourDeletionLines(const QString& driver);
 
 private:
+    friend class StatementStore;
+    friend class WorkingSet;
+
     ProcessInputs& requireInputs() const;
     // EjecutarSql with the text and its values; a failure raises the server's text.
     void sendStatement(const QString& text, std::vector<Variant> values);
-    void loadWorkingDays();
-    bool isWorkingDay(TDateTime day) const;
+
+    // The steps of the process over a store of reads and writes, written once for both ways
+    // of running them.
+    void deleteEarlierSubsidy(TeacherStore& store);
+    void teacherNovelties(TeacherStore& store);
+    // The subsidy days of a line (transport subsidy, step 2).
+    void RegistrarDiasSubsidio(TeacherStore& store, const TimetableLine& line,
+                               std::pair<TDateTime, TDateTime> period, const ContractRow& contract,
+                               const std::unordered_set<double>& workingDays);
+    void writeSubsidy(TeacherStore& store);
+
+    // The window of the timetable lines (end, start): the month's payroll weeks with the week
+    // validation, the month up to P without.
+    std::pair<TDateTime, TDateTime> linesWindow(TDateTime P) const;
+    // The deletions' texts (QryDelNmNoved composed) with their values, and the rows written.
+    BatchStatement subsidyDeletion(TDateTime P, double employee, const QString& contract) const;
+    BatchStatement hourDeletion(TDateTime F, double employee, const QString& contract) const;
+    static std::vector<Variant> hourNoveltyValues(const HourNovelty& novelty, int16_t sequence);
+    static QList<std::pair<const char*, Variant>>
+    subsidyNoveltyRow(const NoveltyKey& key, int16_t sequence, double days, const QString& user);
 
     QPointer<RemoteConnection> m_connection;
     ProcessInputs* m_inputs = nullptr;
     QList<Dataset*> m_datasets;
-    std::unordered_set<double> m_workingDays; // FEC_CALE of the rows of QryGnCalen
+    std::unique_ptr<RunReads> m_runReads; // while a run goes at once
 };
 
 } // namespace varnel

@@ -1,9 +1,10 @@
 #include "engine/dtm_nmdphdn.h"
 
 #include "engine/module_datasets.h"
+#include "engine/statement_store.h"
+#include "engine/teacher_store.h"
 
 #include "gnlibre/calendar.h"
-#include "gnlibre/requery.h"
 #include "host/core/application.h"
 #include "host/data/client_dataset.h"
 #include "host/runtime/date_text.h"
@@ -27,176 +28,147 @@ double roundHalfToEven(double x) {
     return r;
 }
 
-double fieldFloat(const Dataset& d, const char* name) {
-    return d.fieldByName(QString::fromLatin1(name)).asFloat();
-}
 TDateTime fieldDate(const Dataset& d, const char* name) {
     return d.fieldByName(QString::fromLatin1(name)).asDateTime();
 }
 
 } // namespace
 
-void TDtmNmDphdn::loadWorkingDays() {
-    m_workingDays.clear();
-    const Field& day = QryGnCalen->fieldByName(QStringLiteral("FEC_CALE"));
-    QryGnCalen->forEachRow([&] { m_workingDays.insert(day.asDateTime()); });
+BatchStatement TDtmNmDphdn::hourDeletion(TDateTime F, double employee,
+                                         const QString& contract) const {
+    QryDelNmNoved->setCommandLines(hourDeletionLines(gStDriver));
+    return {QryDelNmNoved->commandText(),
+            {Variant::fromDate(F), Variant(int32_t(application().companyCode())), Variant(employee),
+             Variant(contract)}};
 }
 
-bool TDtmNmDphdn::isWorkingDay(TDateTime day) const {
-    return m_workingDays.count(day) > 0;
+std::vector<Variant> TDtmNmDphdn::hourNoveltyValues(const HourNovelty& n, int16_t sequence) {
+    return {Variant(int32_t(n.key.company)),
+            Variant(n.key.employee),
+            Variant(n.key.contract),
+            Variant(int32_t(n.key.conceptCode)),
+            Variant(int32_t(sequence)),
+            Variant::fromDate(n.key.paid),
+            Variant::fromDate(n.key.paid),
+            Variant(n.quantity),
+            Variant(n.value),
+            Variant(n.percent),
+            Variant(int32_t(n.key.costCentre)),
+            Variant(n.key.observation),
+            Variant(n.user),
+            Variant::fromDate(now())};
+}
+
+std::pair<TDateTime, TDateTime> TDtmNmDphdn::linesWindow(TDateTime P) const {
+    if (requireInputs().validateWeeks())
+        return {fieldDate(*QryNmSemhn, "FEC_FINA"), fieldDate(*QryNmSemhn, "FEC_INIC")};
+    return {P, GnCalendar::PrimerDiaDelMes(P)};
 }
 
 void TDtmNmDphdn::NovedadDocente() {
+    StatementStore store(*this);
+    teacherNovelties(store);
+}
+
+void TDtmNmDphdn::teacherNovelties(TeacherStore& store) {
     ProcessInputs& in = requireInputs();
     const int16_t company = application().companyCode();
 
     // Step 1: dates.
     const TDateTime P = strToDateTime(in.processDateText());
-    const TDateTime M = GnCalendar::PrimerDiaDelMes(P);
     const TDateTime F = in.paymentDate();
     const bool validate = in.validateWeeks();
     const bool subsidy = in.payTransportSubsidy();
 
-    const double employee = fieldFloat(*QryNmDhodo, "COD_EMPL");
+    const double employee = QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat();
     const QString contract = QryNmDhodo->fieldByName(QStringLiteral("NRO_CONT")).asString();
     const int32_t category = QryNmDhodo->fieldByName(QStringLiteral("COD_CADO")).asInteger();
-    TDateTime S1 = 0;
-    TDateTime S2 = 0;
-    if (validate) {
-        S1 = fieldDate(*QryNmSemhn, "FEC_INIC");
-        S2 = fieldDate(*QryNmSemhn, "FEC_FINA");
-    }
-    const TDateTime windowStart = validate ? S1 : M;
-    const TDateTime windowEnd = validate ? S2 : P;
+    // The window: the payroll weeks S1 to S2 with the week validation, M to P without.
+    const auto [windowEnd, windowStart] = linesWindow(P);
+    const TDateTime S1 = windowStart;
+    const TDateTime S2 = windowEnd;
 
     // Step 2: the contract's timetable lines in the window. Read afresh: a timetable edited
     // since the last run of the same teacher must not be paid as it was.
-    GnRequery::ReConsultar(*QryNmDdhod,
-                           {Variant(company), Variant(employee), Variant(contract),
-                            Variant::fromDate(windowEnd), Variant::fromDate(windowStart)},
-                           true);
+    const std::vector<TimetableLine>& lines = store.lines(windowEnd, windowStart);
 
     // Step 3: what an earlier run wrote for this payment date.
-    QryDelNmNoved->setCommandLines(hourDeletionLines(gStDriver));
-    sendStatement(QryDelNmNoved->commandText(),
-                  {Variant::fromDate(F), Variant(int32_t(company)), Variant(employee),
-                   Variant(contract)});
+    const BatchStatement deletion = hourDeletion(F, employee, contract);
+    store.deleteEarlier(deletion.sql,
+                        std::vector<Variant>(deletion.values.begin(), deletion.values.end()));
 
     // Step 4: the working days of the contract's calendar in the window.
-    GnRequery::ReConsultar(
-        *QryGnCalen,
-        {Variant(company),
-         Variant(int16_t(QryNmContr->fieldByName(QStringLiteral("CAL_NORM")).asInteger())),
-         Variant(QryNmContr->fieldByName(QStringLiteral("INI_CALN")).asString()),
-         Variant::fromDate(windowEnd), Variant::fromDate(windowStart)},
-        true);
-    loadWorkingDays();
+    const ContractRow& c = store.contract();
+    const std::unordered_set<double>& workingDays =
+        store.workingDays(c.calendarType, c.calendarInitials, windowEnd, windowStart);
 
     // Step 5: the payroll period that holds the process date.
+    std::pair<TDateTime, TDateTime> period{0, 0};
     if (subsidy)
-        GnRequery::ReConsultar(
-            *QryNmPerio,
-            {Variant(company),
-             Variant(int16_t(QryNmContr->fieldByName(QStringLiteral("COD_PARE")).asInteger())),
-             Variant::fromDate(strToDate(in.processDateText()))},
-            true);
-
-    const TDateTime hired = fieldDate(*QryNmContr, "FEC_INGR");
-    const TDateTime ends = fieldDate(*QryNmContr, "FEC_VENC");
-    const Field& lineEmployee = QryNmDdhod->fieldByName(QStringLiteral("COD_EMPL"));
-    const Field& lineContract = QryNmDdhod->fieldByName(QStringLiteral("NRO_CONT"));
-    const Field& conceptField = QryNmDdhod->fieldByName(QStringLiteral("COD_COGN"));
-    const Field& dayHours = QryNmDdhod->fieldByName(QStringLiteral("INT_DIUR"));
-    const Field& nightHours = QryNmDdhod->fieldByName(QStringLiteral("INT_NOCT"));
-    const Field& costCentre = QryNmDdhod->fieldByName(QStringLiteral("COD_CCOS"));
-    const Field& subject = QryNmDdhod->fieldByName(QStringLiteral("COD_ASIG"));
-    const Field& from = QryNmDdhod->fieldByName(QStringLiteral("FEC_INIC"));
-    const Field& to = QryNmDdhod->fieldByName(QStringLiteral("FEC_FINA"));
-    const Field& weekday = QryNmDdhod->fieldByName(QStringLiteral("DIA_SEMA"));
-    const Field& percent = QryNmDdhod->fieldByName(QStringLiteral("POR_CENT"));
+        period = store.period(c.periodScheme, strToDate(in.processDateText()));
 
     // Step 6: the lines.
     bool categoryRead = false;
-    for (QryNmDdhod->first(); !QryNmDdhod->eof(); QryNmDdhod->next()) {
-        const TDateTime lineStart = from.asDateTime();
-        const TDateTime lineEnd = to.asDateTime();
-        if ((hired > lineStart && hired > lineEnd) || (ends < lineStart && ends < lineEnd)) {
+    double hourValue = 0;
+    for (const TimetableLine& line : lines) {
+        if ((c.hired > line.from && c.hired > line.to) ||
+            (c.ends < line.from && c.ends < line.to)) {
             if (subsidy)
-                RegistrarDiasSubsidio(); // finds no day outside the contract
+                RegistrarDiasSubsidio(store, line, period, c, workingDays); // finds no day
             continue;
         }
 
         // The teacher's category is the same on every line: read once per call.
         if (!categoryRead) {
-            GnRequery::ReConsultar(*QryNmDcado, {Variant(company), Variant(int16_t(category))},
-                                   true);
+            hourValue = store.hourValue(int16_t(category));
             categoryRead = true;
         }
-        const double hourValue = fieldFloat(*QryNmDcado, "VAL_CADO");
 
-        const int16_t conceptCode = static_cast<int16_t>(conceptField.asInteger());
-        const QString observation = kHourObservationPrefix + subject.asString();
-        const std::vector<Variant> key = {
-            Variant(company),
-            Variant(lineEmployee.asFloat()),
-            Variant(lineContract.asString()),
-            Variant(conceptCode),
-            Variant::fromDate(F),
-            Variant(int16_t(costCentre.asInteger())),
-            Variant(observation),
-        };
-        // Forced: a novelty written for an earlier line of this teacher is found.
-        GnRequery::ReConsultar(*QryNmNoved, key, true);
+        const NoveltyKey key{company,
+                             line.employee,
+                             line.contract,
+                             line.conceptCode,
+                             F,
+                             line.costCentre,
+                             kHourObservationPrefix + line.subject};
+        // Read afresh: a novelty written for an earlier line of this teacher is found.
+        const bool found = store.findHourNovelty(key);
 
-        const bool noIntensity = dayHours.isNull() && nightHours.isNull();
-        const int32_t intensity = dayHours.asInteger() + nightHours.asInteger();
+        const bool noIntensity = line.dayHoursNull && line.nightHoursNull;
+        const int32_t intensity = line.dayHours + line.nightHours;
         double hours = 0;
         if (validate) {
-            TDateTime start = lineStart >= S1 ? lineStart : S1;
-            if (hired > start)
-                start = hired;
-            TDateTime end = lineEnd > S2 ? S2 : lineEnd;
-            if (ends < end)
-                end = ends;
-            const int classDay = strToInt(weekday.asString());
+            TDateTime start = line.from >= S1 ? line.from : S1;
+            if (c.hired > start)
+                start = c.hired;
+            TDateTime end = line.to > S2 ? S2 : line.to;
+            if (c.ends < end)
+                end = c.ends;
+            const int classDay = strToInt(line.weekday);
             int16_t count = 0;
             for (TDateTime day = start; day <= end; day += 1)
-                if (isWorkingDay(day) && dayOfTheWeek(day) == classDay)
+                if (workingDays.count(day) > 0 && dayOfTheWeek(day) == classDay)
                     ++count;
             hours = noIntensity ? count : double(int32_t(intensity * int32_t(count)));
         } else {
             const double weeks = strToFloat(in.weeksText());
             hours = noIntensity ? weeks : intensity * weeks;
         }
-        const double share = percent.asFloat();
+        const double share = line.percent;
         const double quantity = roundHalfToEven(share * hours / 100.0);
         const double value = hourValue * quantity;
         if (!(share * value / 100.0 > 0))
             continue;
 
-        if (QryNmNoved->isEmpty()) {
-            Secuencial(conceptCode);
-            sendStatement(QryInsNmNoved->commandText(),
-                          {Variant(int32_t(company)), Variant(lineEmployee.asFloat()),
-                           Variant(lineContract.asString()), Variant(int32_t(conceptCode)),
-                           Variant(int32_t(gSmSecConc)), Variant::fromDate(F), Variant::fromDate(F),
-                           Variant(quantity), Variant(value), Variant(share),
-                           Variant(int32_t(costCentre.asInteger())), Variant(observation),
-                           Variant(gStCodUsua), Variant::fromDate(now())});
+        if (!found) {
+            const int16_t sequence = store.nextSequence(line.conceptCode);
+            store.insertHourNovelty({key, quantity, value, share, gStCodUsua}, sequence);
         } else {
-            // Forced as well: an increase posted in an earlier run leaves this dataset open on
-            // the same values with that run's totals, which the deletion has since removed.
-            GnRequery::ReConsultar(*QryActNmNoved, key, true);
-            QryActNmNoved->edit();
-            Field& count = QryActNmNoved->fieldByName(QStringLiteral("can_nove"));
-            Field& amount = QryActNmNoved->fieldByName(QStringLiteral("val_cuot"));
-            count.setAsFloat(count.asFloat() + quantity);
-            amount.setAsFloat(amount.asFloat() + value);
-            QryActNmNoved->post();
+            store.increaseHourNovelty(key, quantity, value);
         }
 
         if (subsidy)
-            RegistrarDiasSubsidio();
+            RegistrarDiasSubsidio(store, line, period, c, workingDays);
     }
 }
 

@@ -1,11 +1,11 @@
 #include "engine/dtm_nmdphdn.h"
 
 #include "engine/module_datasets.h"
+#include "engine/statement_store.h"
+#include "engine/teacher_store.h"
 
-#include "gnlibre/requery.h"
 #include "host/core/application.h"
 #include "host/data/client_dataset.h"
-#include "host/data/local_dataset.h"
 #include "host/runtime/date_text.h"
 #include "host/runtime/format_settings.h"
 #include "host/runtime/number_text.h"
@@ -31,98 +31,97 @@ const QStringList kSubsidyDeletion = {
 
 } // namespace
 
-void TDtmNmDphdn::BorrarSubsidioTransporte() {
-    const TDateTime P = strToDateTime(requireInputs().processDateText());
+BatchStatement TDtmNmDphdn::subsidyDeletion(TDateTime P, double employee,
+                                            const QString& contract) const {
     QryDelNmNoved->setCommandLines(kSubsidyDeletion);
-    sendStatement(
-        QryDelNmNoved->commandText(),
-        {Variant(int32_t(application().companyCode())),
-         Variant(int32_t(QryNmParco->fieldByName(QStringLiteral("COD_TRAN")).asInteger())),
-         Variant::fromDate(P), Variant::fromDate(P), Variant(kSubsidyObservation),
-         Variant(QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat()),
-         Variant(QryNmDhodo->fieldByName(QStringLiteral("NRO_CONT")).asString())});
+    return {QryDelNmNoved->commandText(),
+            {Variant(int32_t(application().companyCode())),
+             Variant(int32_t(QryNmParco->fieldByName(QStringLiteral("COD_TRAN")).asInteger())),
+             Variant::fromDate(P), Variant::fromDate(P), Variant(kSubsidyObservation),
+             Variant(employee), Variant(contract)}};
 }
 
-void TDtmNmDphdn::RegistrarDiasSubsidio() {
-    const TDateTime periodStart = QryNmPerio->fieldByName(QStringLiteral("FEC_DESD")).asDateTime();
-    const TDateTime periodEnd = QryNmPerio->fieldByName(QStringLiteral("FEC_HAST")).asDateTime();
-    const TDateTime lineStart = QryNmDdhod->fieldByName(QStringLiteral("FEC_INIC")).asDateTime();
-    const TDateTime lineEnd = QryNmDdhod->fieldByName(QStringLiteral("FEC_FINA")).asDateTime();
-    const TDateTime hired = QryNmContr->fieldByName(QStringLiteral("FEC_INGR")).asDateTime();
-    const TDateTime ends = QryNmContr->fieldByName(QStringLiteral("FEC_VENC")).asDateTime();
+QList<std::pair<const char*, Variant>> TDtmNmDphdn::subsidyNoveltyRow(const NoveltyKey& key,
+                                                                      int16_t sequence, double days,
+                                                                      const QString& user) {
+    return {
+        {"cod_empr", Variant(key.company)},
+        {"rmt_nove", Variant(int32_t(0))},
+        {"cod_empl", Variant(key.employee)},
+        {"nro_cont", Variant(key.contract)},
+        {"cod_conc", Variant(key.conceptCode)},
+        {"sec_conc", Variant(sequence)},
+        {"fec_pago", Variant::fromDate(key.paid)},
+        {"fec_real", Variant::fromDate(key.paid)},
+        {"tip_nove", Variant(QStringLiteral("V"))},
+        {"can_nove", Variant(days)},
+        {"val_cuot", Variant(0.0)},
+        {"val_tota", Variant(0.0)},
+        {"sal_nove", Variant(0.0)},
+        {"cod_ccos", Variant(key.costCentre)},
+        {"obs_erva", Variant(key.observation)},
+        {"est_nove", Variant(QStringLiteral("D"))},
+        {"act_esta", Variant(QStringLiteral("A"))},
+        {"act_usua", Variant(user)},
+        {"act_hora", Variant::fromDate(now())},
+        {"CAS_CONT", Variant(int32_t(0))},
+    };
+}
 
-    TDateTime start = periodStart > lineStart ? periodStart : lineStart;
-    if (hired > start)
-        start = hired;
-    TDateTime end = periodEnd >= lineEnd ? lineEnd : periodEnd;
-    if (ends < end)
-        end = ends;
+void TDtmNmDphdn::BorrarSubsidioTransporte() {
+    StatementStore store(*this);
+    deleteEarlierSubsidy(store);
+}
 
-    const int classDay = strToInt(QryNmDdhod->fieldByName(QStringLiteral("DIA_SEMA")).asString());
-    const Variant employee = QryNmDdhod->fieldByName(QStringLiteral("COD_EMPL")).value();
-    const Variant contract = QryNmDdhod->fieldByName(QStringLiteral("NRO_CONT")).value();
-    for (TDateTime day = start; day <= end; day += 1) {
-        if (!isWorkingDay(day) || dayOfTheWeek(day) != classDay)
-            continue;
-        if (CdsSubTran->locate(QStringLiteral("FEC_HABI"), Variant::fromDate(day)))
-            continue;
-        CdsSubTran->append();
-        CdsSubTran->fieldByName(QStringLiteral("COD_EMPL")).setValue(employee);
-        CdsSubTran->fieldByName(QStringLiteral("NRO_CONT")).setValue(contract);
-        CdsSubTran->fieldByName(QStringLiteral("FEC_HABI")).setAsDateTime(day);
-        CdsSubTran->post();
-    }
+void TDtmNmDphdn::deleteEarlierSubsidy(TeacherStore& store) {
+    const TDateTime P = strToDateTime(requireInputs().processDateText());
+    const BatchStatement deletion =
+        subsidyDeletion(P, QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat(),
+                        QryNmDhodo->fieldByName(QStringLiteral("NRO_CONT")).asString());
+    store.deleteEarlier(deletion.sql,
+                        std::vector<Variant>(deletion.values.begin(), deletion.values.end()));
+}
+
+void TDtmNmDphdn::RegistrarDiasSubsidio(TeacherStore& store, const TimetableLine& line,
+                                        std::pair<TDateTime, TDateTime> period,
+                                        const ContractRow& contract,
+                                        const std::unordered_set<double>& workingDays) {
+    const auto [periodStart, periodEnd] = period;
+    TDateTime start = periodStart > line.from ? periodStart : line.from;
+    if (contract.hired > start)
+        start = contract.hired;
+    TDateTime end = periodEnd >= line.to ? line.to : periodEnd;
+    if (contract.ends < end)
+        end = contract.ends;
+
+    const int classDay = strToInt(line.weekday);
+    for (TDateTime day = start; day <= end; day += 1)
+        if (workingDays.count(day) > 0 && dayOfTheWeek(day) == classDay)
+            store.addSubsidyDay(line.employee, line.contract, day);
 }
 
 void TDtmNmDphdn::GrabarSubsidioTransporte() {
+    StatementStore store(*this);
+    writeSubsidy(store);
+}
+
+void TDtmNmDphdn::writeSubsidy(TeacherStore& store) {
     const TDateTime P = strToDateTime(requireInputs().processDateText());
-    const int16_t company = application().companyCode();
-    const int16_t subsidyConcept =
-        static_cast<int16_t>(QryNmParco->fieldByName(QStringLiteral("COD_TRAN")).asInteger());
-    const double employee = QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat();
-    const QString contract = QryNmDhodo->fieldByName(QStringLiteral("NRO_CONT")).asString();
-    const int16_t costCentre =
-        static_cast<int16_t>(QryNmDhodo->fieldByName(QStringLiteral("COD_CCOS")).asInteger());
-    // Forced: a row that the deletion removed is not taken as present.
-    GnRequery::ReConsultar(*QryNmNoved,
-                           {Variant(company), Variant(employee), Variant(contract),
-                            Variant(subsidyConcept), Variant::fromDate(P), Variant(costCentre),
-                            Variant(kSubsidyObservation)},
-                           true);
-    const double days = CdsSubTran->recordCount();
-    const auto set = [this](const char* name, const Variant& value) {
-        QryNmNoved->fieldByName(QString::fromLatin1(name)).setValue(value);
-    };
-    if (QryNmNoved->isEmpty()) {
-        Secuencial(subsidyConcept);
-        QryNmNoved->append();
-        set("cod_empr", Variant(company));
-        set("rmt_nove", Variant(int32_t(0)));
-        set("cod_empl", Variant(employee));
-        set("nro_cont", Variant(contract));
-        set("cod_conc", Variant(subsidyConcept));
-        set("sec_conc", Variant(gSmSecConc));
-        set("fec_pago", Variant::fromDate(P));
-        set("fec_real", Variant::fromDate(P));
-        set("tip_nove", Variant(QStringLiteral("V")));
-        set("can_nove", Variant(days));
-        set("val_cuot", Variant(0.0));
-        set("val_tota", Variant(0.0));
-        set("sal_nove", Variant(0.0));
-        set("cod_ccos", Variant(costCentre));
-        set("obs_erva", Variant(kSubsidyObservation));
-        set("est_nove", Variant(QStringLiteral("D")));
-        set("act_esta", Variant(QStringLiteral("A")));
-        set("act_usua", Variant(gStCodUsua));
-        set("act_hora", Variant::fromDate(now()));
-        set("CAS_CONT", Variant(int32_t(0)));
-        QryNmNoved->post();
-    } else {
-        QryNmNoved->edit();
-        set("can_nove", Variant(days));
-        QryNmNoved->post();
-    }
-    CdsSubTran->emptyDataSet();
+    const NoveltyKey key{application().companyCode(),
+                         QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat(),
+                         QryNmDhodo->fieldByName(QStringLiteral("NRO_CONT")).asString(),
+                         int16_t(QryNmParco->fieldByName(QStringLiteral("COD_TRAN")).asInteger()),
+                         P,
+                         int16_t(QryNmDhodo->fieldByName(QStringLiteral("COD_CCOS")).asInteger()),
+                         kSubsidyObservation};
+    // Read afresh: a row that the deletion removed is not taken as present.
+    const bool found = store.findSubsidyNovelty(key);
+    const double days = store.subsidyDays();
+    if (!found)
+        store.insertSubsidyNovelty(key, store.nextSequence(key.conceptCode), days, gStCodUsua);
+    else
+        store.replaceSubsidyDays(key, days);
+    store.clearSubsidyDays();
 }
 
 } // namespace varnel

@@ -101,10 +101,15 @@ protected:
 private:
     // The run's loop over the teacher list, inside the unit of work the caller opened.
     RunResult runTeachers();
-    // The active teacher the list stands on, its work undone whole on any failure: whether it
-    // went through. When it did not, nothing of it stays and it is to be done again statement
-    // by statement. False at once where the server cannot undo an item.
-    bool teacherAtOnce(DataServer* server);
+    // The teacher the list stands on at once (its contract's refusal, or its novelties written
+    // together), undone whole on any failure: whether it went through. When it did not,
+    // nothing of it stays and it is to be done again statement by statement. False at once
+    // where the server cannot undo an item.
+    bool teacherAtOnce(DataServer* server, RunResult& result);
+    // "El Empleado no se encuentra activo" logged for the teacher the list stands on.
+    void refuseInactive(RunResult& result);
+    // The teacher the list stands on, for the register.
+    RunResult::Teacher processedTeacher() const;
 
     QPointer<TDtmNmDphdn> m_module;
     QPointer<TDtmGnLibre> m_library;

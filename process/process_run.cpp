@@ -149,17 +149,14 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
     }
 }
 
-bool TFrmNmDphdn::teacherAtOnce(DataServer* server) {
+bool TFrmNmDphdn::teacherAtOnce(DataServer* server, RunResult& result) {
     if (!server || !server->canRetryItems())
         return false;
     TDtmNmDphdn& module = *m_module;
     server->beginItem();
+    TDtmNmDphdn::TeacherDone done;
     try {
-        module.BorrarSubsidioTransporte();
-        module.NovedadDocente();
-        if (ChkPagStra->isChecked())
-            module.GrabarSubsidioTransporte();
-        return true;
+        done = module.teacherAtOnce(*server);
     } catch (const std::exception&) {
         // Undone and done again statement by statement, for the outcome of each statement:
         // what it logs and what of the teacher stays.
@@ -167,6 +164,28 @@ bool TFrmNmDphdn::teacherAtOnce(DataServer* server) {
         module.CdsSubTran->emptyDataSet();
         return false;
     }
+    if (done == TDtmNmDphdn::TeacherDone::Inactive)
+        refuseInactive(result);
+    else
+        result.teachers.push_back(processedTeacher());
+    return true;
+}
+
+void TFrmNmDphdn::refuseInactive(RunResult& result) {
+    gBoError = true;
+    ++result.inactive;
+    m_library->GrabarLogCli(
+        Variant(m_module->QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat()),
+        QStringLiteral("El Empleado no se encuentra activo"));
+}
+
+RunResult::Teacher TFrmNmDphdn::processedTeacher() const {
+    const SClientDataSet& teachers = *m_module->QryNmDhodo;
+    return {teachers.fieldByName(QStringLiteral("COD_EMPL")).asFloat(),
+            teachers.fieldByName(QStringLiteral("NRO_CONT")).asString(),
+            trim(trim(teachers.fieldByName(QStringLiteral("DtfNmbEmpleado")).asString()) + u' ' +
+                 trim(teachers.fieldByName(QStringLiteral("DtfApeEmpleado")).asString())),
+            gDtFecPago};
 }
 
 RunResult TFrmNmDphdn::runTeachers() {
@@ -204,6 +223,16 @@ RunResult TFrmNmDphdn::runTeachers() {
     // The emptied log is kept whatever a teacher's retry undoes.
     if (server)
         server->itemDone();
+    // What the run reads and never writes (contracts, calendars, periods, categories) is read
+    // once for the teachers that go at once.
+    struct ReadsOfRun {
+        TDtmNmDphdn& module;
+        explicit ReadsOfRun(TDtmNmDphdn& m)
+            : module(m) {
+            module.beginTeachersAtOnce();
+        }
+        ~ReadsOfRun() { module.endTeachersAtOnce(); }
+    } readsOfRun(module);
     while (!teachers.eof()) {
         if (progress->gBoCancel) {
             result.cancelled = true;
@@ -221,29 +250,21 @@ RunResult TFrmNmDphdn::runTeachers() {
         if (!end.isNull() && end.asDateTime() < P)
             gDtFecPago = end.asDateTime();
 
-        SClientDataSet& contract = *module.QryNmContr;
-        const QString nroCont = teachers.fieldByName(QStringLiteral("NRO_CONT")).asString();
-        contract.close();
-        contract.paramByName(QStringLiteral("PSM_COD_EMPR"))
-            .setAsSmallInt(application().companyCode());
-        contract.paramByName(QStringLiteral("PFL_COD_EMPL")).setAsFloat(code);
-        contract.paramByName(QStringLiteral("PST_NRO_CONT")).setAsString(nroCont);
-        contract.open();
+        if (!teacherAtOnce(server, result)) {
+            SClientDataSet& contract = *module.QryNmContr;
+            const QString nroCont = teachers.fieldByName(QStringLiteral("NRO_CONT")).asString();
+            contract.close();
+            contract.paramByName(QStringLiteral("PSM_COD_EMPR"))
+                .setAsSmallInt(application().companyCode());
+            contract.paramByName(QStringLiteral("PFL_COD_EMPL")).setAsFloat(code);
+            contract.paramByName(QStringLiteral("PST_NRO_CONT")).setAsString(nroCont);
+            contract.open();
 
-        const QString state = contract.fieldByName(QStringLiteral("IND_ACTI")).asString();
-        if (state == QLatin1String("I") || state == QLatin1String("R")) {
-            gBoError = true;
-            ++result.inactive;
-            library.GrabarLogCli(Variant(code),
-                                 QStringLiteral("El Empleado no se encuentra activo"));
-        } else {
-            result.teachers.push_back(
-                {code, nroCont,
-                 trim(trim(teachers.fieldByName(QStringLiteral("DtfNmbEmpleado")).asString()) +
-                      u' ' +
-                      trim(teachers.fieldByName(QStringLiteral("DtfApeEmpleado")).asString())),
-                 gDtFecPago});
-            if (!teacherAtOnce(server)) {
+            const QString state = contract.fieldByName(QStringLiteral("IND_ACTI")).asString();
+            if (state == QLatin1String("I") || state == QLatin1String("R")) {
+                refuseInactive(result);
+            } else {
+                result.teachers.push_back(processedTeacher());
                 try {
                     module.BorrarSubsidioTransporte();
                     module.NovedadDocente();
@@ -255,9 +276,9 @@ RunResult TFrmNmDphdn::runTeachers() {
                 if (ChkPagStra->isChecked())
                     module.GrabarSubsidioTransporte();
             }
+            if (server)
+                server->itemDone(); // nothing outside a per-teacher unit of work
         }
-        if (server)
-            server->itemDone(); // nothing outside a per-teacher unit of work
         progress->Siguiente(kValidating);
         teachers.next();
     }

@@ -4,6 +4,7 @@
 #include "data_export.h"
 #include "data_packet.h"
 
+#include "host/runtime/exception.h"
 #include "host/runtime/variant.h"
 
 #include <QString>
@@ -49,6 +50,17 @@ public:
     // name per code, in order ("NO EXISTE" when there is no such division; "" for locality 0).
     // Answers 0, or 1 with errorText; never throws.
     virtual int DiviPol(Variant& codes, Variant& names, QString& errorText) = 0;
+
+    // Runs the statements in order in the caller's unit of work, sent together where the
+    // database takes them so (one round trip). The first failure throws DatabaseError; the
+    // statements after it are not run, and what ran before is undone only with the caller's
+    // transaction. Throws InvalidOperation where the server runs no batches.
+    virtual QVector<BatchResult> runBatch(const QVector<BatchStatement>& statements) {
+        (void)statements;
+        throw Exception(QStringLiteral("El servidor de datos %1 no ejecuta lotes de sentencias")
+                            .arg(className()),
+                        ErrorKind::InvalidOperation);
+    }
 
     // Statements this server has sent to its database since login or the last reset.
     virtual uint64_t statementCount() const = 0;

@@ -35,6 +35,19 @@ struct ParamValue {
     Variant value;
 };
 
+// A statement sent with others: its text with colon parameters and one value per distinct
+// parameter, in order of first occurrence (as EjecutarSql takes them).
+struct BatchStatement {
+    QString sql;
+    QVector<Variant> values;
+};
+
+// What a statement of a batch answered: its rows (a query) or the rows it changed.
+struct BatchResult {
+    DataPacket rows;
+    int affected = 0;
+};
+
 // One posted row. newValues holds Empty for a field the row never received (an insert leaves
 // the column to its default); oldValues are the values the row had when it was read (for a
 // modification or deletion, located through the provider's key fields).

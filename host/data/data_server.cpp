@@ -208,6 +208,7 @@ void DataServer::beginItem() {
     if (workPolicy() == WorkPolicy::RollbackAtEnd)
         itemSavepoint(dialect().traits().savepoint, true);
     m_item = Item::AtOnce;
+    m_itemStatements = m_statementCount;
     m_tableColumnsBeforeItem = m_tableColumns;
 #ifdef VARNEL_STATEMENT_FAULTS
     m_itemMark = StatementFaults::counted();
@@ -447,6 +448,94 @@ int DataServer::EjecutarSql(Variant& data, Variant& ownerData, QString& errorTex
             });
         ownerData = Variant(static_cast<int32_t>(query.numRowsAffected()));
     });
+}
+
+QVector<BatchResult> DataServer::runBatch(const QVector<BatchStatement>& statements) {
+    StatementRunner runner = this->runner();
+    QVector<StatementRunner::BoundStatement> bound;
+    bound.reserve(statements.size());
+    // The same few texts come again and again; their markers are found once.
+    thread_local QHash<QString, std::pair<PositionalStatement, QStringList>> texts;
+    for (const BatchStatement& statement : statements) {
+        auto it = texts.constFind(statement.sql);
+        if (it == texts.constEnd()) {
+            if (texts.size() >= 512)
+                texts.clear();
+            it = texts.insert(statement.sql,
+                              {toPositional(statement.sql), sqlParamNames(statement.sql)});
+        }
+        const auto& [positional, names] = *it;
+        if (statement.values.size() != names.size())
+            throw Exception(QStringLiteral("La sentencia tiene %1 parámetros distintos y se "
+                                           "recibieron %2 valores")
+                                .arg(names.size())
+                                .arg(statement.values.size()));
+        StatementRunner::BoundStatement b{positional.sql, {}};
+        b.values.reserve(positional.occurrences.size());
+        for (const QString& name : positional.occurrences) {
+            qsizetype i = 0;
+            while (names[i].compare(name, Qt::CaseInsensitive) != 0)
+                ++i;
+            b.values.append(runner.dialect().bindValue(statement.values[i]));
+        }
+        bound.append(std::move(b));
+    }
+    return runner.runBatch(bound);
+}
+
+void DataServer::finishItem(const QVector<BatchStatement>& statements) {
+    if (m_item != Item::AtOnce)
+        throw Exception(QStringLiteral("El servidor de datos %1 no tiene un elemento intentado "
+                                       "que terminar")
+                            .arg(className()),
+                        ErrorKind::InvalidOperation);
+    // An item that sent nothing has nothing to commit: the transaction goes on to the next.
+    if (statements.isEmpty() && m_statementCount == m_itemStatements &&
+        workPolicy() == WorkPolicy::CommitPerItem) {
+        m_item = Item::None;
+        return;
+    }
+    QVector<BatchStatement> batch = statements;
+    const SqlDialect::Traits& traits = dialect().traits();
+    const bool together = traits.pipelinesStatements;
+    // The transaction's own statements are round trips, not statements of the run.
+    if (workPolicy() == WorkPolicy::RollbackAtEnd) {
+        batch.append({traits.releaseSavepoint.arg(QLatin1String("varnel_elemento")), {}});
+        runBatch(batch);
+        m_statementCount -= 1;
+    } else if (together) {
+        batch.append({QStringLiteral("COMMIT"), {}});
+        batch.append(
+            {traits.beginUnitOfWork.isEmpty() ? QStringLiteral("BEGIN") : traits.beginUnitOfWork,
+             {}});
+        runBatch(batch);
+        m_statementCount -= 2;
+    } else {
+        runBatch(batch);
+        commit();
+        beginTransaction();
+    }
+    m_item = Item::None;
+}
+
+void DataServer::standIn(uint64_t n) {
+#ifdef VARNEL_STATEMENT_FAULTS
+    StatementFaults::standIn(n);
+#else
+    (void)n;
+#endif
+}
+
+uint64_t DataServer::statementsOfRowWrite(const QString& providerName, RowUpdate::Kind kind,
+                                          bool triggersWrite) {
+    const ProviderDef def = requireProvider(providerName);
+    StatementRunner runner = this->runner();
+    m_tableColumns.of(runner, def.mainTable);
+    const SqlDialect& d = dialect();
+    const bool readAgain = !d.supportsReturning() ? !def.keyFields.isEmpty()
+                                                  : kind == RowUpdate::Kind::Insert &&
+                                                        triggersWrite && d.storesInFile();
+    return 1 + (readAgain ? 1 : 0);
 }
 
 int DataServer::DiviPol(Variant& codes, Variant& names, QString& errorText) {

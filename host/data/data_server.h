@@ -53,6 +53,7 @@ public:
                      const QVector<ParamValue>& params) override;
     DataPacket applyUpdate(const QString& providerName, const RowUpdate& update) override;
     int EjecutarSql(Variant& data, Variant& ownerData, QString& errorText) override;
+    QVector<BatchResult> runBatch(const QVector<BatchStatement>& statements) override;
     int DiviPol(Variant& codes, Variant& names, QString& errorText) override;
 
     uint64_t statementCount() const override { return m_statementCount; }
@@ -80,6 +81,20 @@ public:
     // builds with the statement-fault hook the statements are numbered again from the item's
     // start, so that a fault meant for one of them comes again where it came first.
     void retryItem();
+    // Ends an item tried at once with its last statements: they, the commit and the next
+    // transaction's beginning go together (one round trip where the database pipelines);
+    // inside a RollbackAtEnd work the item's savepoint is released instead. On a failure it
+    // throws DatabaseError and the item is to be retried.
+    void finishItem(const QVector<BatchStatement>& statements);
+    // For the fault hook's numbering: `n` statements that something stood in for, as if they
+    // had been sent; a fault meant for one of them throws DatabaseError. Nothing in other
+    // builds.
+    void standIn(uint64_t n);
+    // The statements a posted row of the provider sends (its table's columns read first, once
+    // per session, as the post would), for standIn: an insert whose triggers change other rows
+    // is read again on SQLite.
+    uint64_t statementsOfRowWrite(const QString& providerName, RowUpdate::Kind kind,
+                                  bool triggersWrite);
     // Ends the work: commits (CommitPerItem) or rolls back (RollbackAtEnd) and gives the shared
     // direct connections their own sessions back. Nothing when no work is in progress. Throws
     // DatabaseError when the commit or rollback fails; the work has ended all the same.
@@ -119,7 +134,8 @@ private:
     enum class Item { None, AtOnce, Again };
     Item m_item = Item::None;
     bool m_itemsAtOnce = true;
-    uint64_t m_itemMark = 0; // statements before the item, for the fault hook
+    uint64_t m_itemMark = 0;       // statements before the item, for the fault hook
+    uint64_t m_itemStatements = 0; // statements sent before the item
     TableColumns m_tableColumns;
     // As they were when the item began: done again, it reads what it read the first time.
     TableColumns m_tableColumnsBeforeItem;

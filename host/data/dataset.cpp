@@ -190,7 +190,12 @@ void Dataset::loadRows(DataPacket packet, const QVector<int>& columnOfField) {
 void Dataset::open() {
     if (active())
         return;
-    DataPacket packet = fetchPacket();
+    openFrom(fetchPacket());
+}
+
+void Dataset::openFrom(DataPacket packet) {
+    if (active())
+        return;
     try {
         QVector<int> columnOfField;
         buildFieldsFor(packet, columnOfField);

@@ -58,6 +58,9 @@ public:
     // Runs the statement with the current parameter values, stands on the first row, fills the
     // calculated fields and calls the after-open handler. Opening an open dataset does nothing.
     void open();
+    // Opens as open() does, with rows read beforehand by the same statement (several read
+    // together): no statement is sent.
+    void openFrom(DataPacket packet);
     void close(); // posts nothing: an edit in progress is cancelled; calls the after-close handler
     bool active() const { return m_state != DatasetState::Inactive; }
     void setActive(bool on) { on ? open() : close(); }

@@ -141,6 +141,7 @@ SqlDialect::Traits postgresTraits() {
     // update does not exist yet.
     t.lockedWrite = {QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE")};
     t.failureAbortsTransaction = true;
+    t.pipelinesStatements = true;
     t.trySessionLock = QStringLiteral("SELECT pg_try_advisory_lock(?, ?)");
     t.releaseSessionLock = QStringLiteral("SELECT pg_advisory_unlock(?, ?)");
     t.unquotedNameCase = SqlNameCase::Lower;

@@ -67,6 +67,9 @@ public:
         QString releaseSavepoint; // blank: a savepoint ends with its transaction
         // A failed statement leaves the whole transaction unusable until it rolls back.
         bool failureAbortsTransaction = false;
+        // Statements that need no answer of another go to the server together (libpq's
+        // pipeline through the driver's handle): one round trip for all of them.
+        bool pipelinesStatements = false;
         // How a unit of work of the data server starts its transaction; blank: the driver's
         // own way (which also turns an ODBC connection's automatic commit off).
         QString beginUnitOfWork;

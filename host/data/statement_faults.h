@@ -18,6 +18,15 @@ VARNEL_DATA_EXPORT uint64_t counted();
 // Numbers the next statements again from `count` on: an item done again after a failure
 // meets the fault where it met it the first time.
 VARNEL_DATA_EXPORT void recount(uint64_t count);
+// Counts `n` statements that a runner did not send because something stood in for them (a
+// teacher's working set): a fault meant for one of them fails the call instead. Numbering
+// goes on as if they had been sent.
+VARNEL_DATA_EXPORT void standIn(uint64_t n);
+
+// The statements of batches (StatementRunner::runBatch) are numbered apart, from 1 at each
+// call: the one numbered n fails; 0 fails none. They are not counted above.
+VARNEL_DATA_EXPORT void failInBatchAt(uint64_t n);
+VARNEL_DATA_EXPORT uint64_t countedInBatch();
 
 } // namespace varnel::StatementFaults
 

@@ -3,10 +3,12 @@
 #include "sql_statement.h"
 #include "statement_faults.h"
 
+#include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"
 
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -14,8 +16,10 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <optional>
 
 namespace varnel {
@@ -276,6 +280,8 @@ bool changesSchema(const QString& sql) {
 #ifdef VARNEL_STATEMENT_FAULTS
 uint64_t gFaultAt = 0;
 uint64_t gSent = 0;
+uint64_t gBatchFaultAt = 0;
+uint64_t gBatchSent = 0;
 #endif
 
 // Every statement passes here just before it reaches the database.
@@ -284,6 +290,145 @@ void sending() {
     if (++gSent == gFaultAt)
         throw DatabaseError(QStringLiteral("injected fault at statement %1").arg(gSent));
 #endif
+}
+
+// Every statement of a batch, before any of the batch reaches the database.
+void sendingInBatch() {
+#ifdef VARNEL_STATEMENT_FAULTS
+    if (++gBatchSent == gBatchFaultAt)
+        throw DatabaseError(
+            QStringLiteral("injected fault at statement %1 of a batch").arg(gBatchSent));
+#endif
+}
+
+// The names of the statements prepared on a PostgreSQL session for pipelines, apart from
+// the driver's own; a session opened again under the same connection name has none.
+class PipelineNames {
+public:
+    QByteArray nameOf(const QSqlDatabase& db, const void* handle, const QString& sql) {
+        Connection& c = connection(db, handle);
+        return c.names.value(sql);
+    }
+    QByteArray newName() { return "varnel_lote_" + QByteArray::number(++m_next); }
+    void remember(const QSqlDatabase& db, const void* handle, const QString& sql,
+                  const QByteArray& name) {
+        Connection& c = connection(db, handle);
+        // Texts built from values must not fill the session.
+        if (c.names.size() >= 256)
+            c.names.clear();
+        c.names.insert(sql, name);
+    }
+    void forget(const QString& connectionName) { m_connections.remove(connectionName); }
+
+private:
+    struct Connection {
+        const void* handle = nullptr;
+        QHash<QString, QByteArray> names;
+    };
+    Connection& connection(const QSqlDatabase& db, const void* handle) {
+        Connection& c = m_connections[db.connectionName()];
+        if (c.handle != handle) {
+            c.names.clear();
+            c.handle = handle;
+        }
+        return c;
+    }
+    QHash<QString, Connection> m_connections;
+    quint64 m_next = 0;
+};
+
+PipelineNames& pipelineNames() {
+    thread_local PipelineNames names;
+    return names;
+}
+
+// "?" markers outside quotes as PostgreSQL's numbered ones; *count receives their number.
+QByteArray numberedMarkers(const QString& sql, int* count) {
+    QString text;
+    text.reserve(sql.size() + 16);
+    QChar quote;
+    *count = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            text += u'$' + QString::number(++*count);
+            continue;
+        }
+        text += c;
+    }
+    return text.toUtf8();
+}
+
+// pg_type's numeric.
+constexpr Oid kNumericOid = 1700;
+
+// A bound value as PostgreSQL's text form; null for a null.
+std::optional<QByteArray> pgText(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        return v.toString().toUtf8();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Bool:
+        return QByteArray(v.toBool() ? "t" : "f");
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return (dt.date().toString(Qt::ISODate) + u' ' +
+                dt.time().toString(QStringLiteral("HH:mm:ss.zzz")))
+            .toLatin1();
+    }
+    case QMetaType::QByteArray:
+        return v.toByteArray();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// A digit run of a PostgreSQL text value; -1 when the text ends or holds no digit there.
+int digitsAt(const char* text, int& pos, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i, ++pos) {
+        const char c = text[pos];
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "YYYY-MM-DD[ HH:MM:SS[.ffffff]]" as the day count, without a time zone: the session is UTC.
+std::optional<TDateTime> pgDateTime(const char* text) {
+    int pos = 0;
+    const int y = digitsAt(text, pos, 4);
+    const int mo = text[pos] == '-' ? digitsAt(text, ++pos, 2) : -1;
+    const int d = text[pos] == '-' ? digitsAt(text, ++pos, 2) : -1;
+    if (y < 0 || mo < 0 || d < 0)
+        return std::nullopt;
+    int h = 0, mi = 0, sec = 0, ms = 0;
+    if (text[pos] == ' ' || text[pos] == 'T') {
+        h = digitsAt(text, ++pos, 2);
+        mi = text[pos] == ':' ? digitsAt(text, ++pos, 2) : -1;
+        sec = text[pos] == ':' ? digitsAt(text, ++pos, 2) : -1;
+        if (h < 0 || mi < 0 || sec < 0)
+            return std::nullopt;
+        if (text[pos] == '.') {
+            int scale = 100;
+            for (++pos; text[pos] >= '0' && text[pos] <= '9'; ++pos, scale /= 10)
+                ms += (text[pos] - '0') * scale;
+        }
+    }
+    const auto date = tryEncodeDate(y, mo, d);
+    const auto time = tryEncodeTime(h, mi, sec, ms);
+    if (!date || !time)
+        return std::nullopt;
+    return composeDateTime(*date, *time);
 }
 
 } // namespace
@@ -301,10 +446,28 @@ uint64_t StatementFaults::counted() {
 void StatementFaults::recount(uint64_t count) {
     gSent = count;
 }
+
+void StatementFaults::standIn(uint64_t n) {
+    if (gFaultAt > gSent && gFaultAt <= gSent + n) {
+        gSent = gFaultAt;
+        throw DatabaseError(QStringLiteral("injected fault at statement %1").arg(gFaultAt));
+    }
+    gSent += n;
+}
+
+void StatementFaults::failInBatchAt(uint64_t n) {
+    gBatchFaultAt = n;
+    gBatchSent = 0;
+}
+
+uint64_t StatementFaults::countedInBatch() {
+    return gBatchSent;
+}
 #endif
 
 void forgetPreparedStatements(const QString& connectionName) {
     preparedStatements().forget(connectionName);
+    pipelineNames().forget(connectionName);
 }
 
 QString sqlErrorText(const QSqlQuery& query) {
@@ -431,6 +594,196 @@ QSqlQuery StatementRunner::runPlain(const QString& sql) {
         throw DatabaseError(sqlErrorText(query));
     savepoint.release();
     return query;
+}
+
+QVector<BatchResult> StatementRunner::runBatch(const QVector<BoundStatement>& statements) {
+    if (statements.isEmpty())
+        return {};
+    if (m_dialect.traits().pipelinesStatements)
+        return runPipeline(statements);
+    QVector<BatchResult> out;
+    out.reserve(statements.size());
+    for (const BoundStatement& statement : statements) {
+        QSqlQuery query = prepared(statement.sql, true);
+        for (qsizetype i = 0; i < statement.values.size(); ++i)
+            query.bindValue(int(i), statement.values[i]);
+        if (m_counter)
+            ++*m_counter;
+        countRoundTrip();
+        sendingInBatch();
+        if (!query.exec())
+            throw DatabaseError(sqlErrorText(query));
+        BatchResult result;
+        if (query.isSelect())
+            result.rows = readAll(query);
+        else
+            result.affected = query.numRowsAffected();
+        out.append(std::move(result));
+    }
+    return out;
+}
+
+QVector<BatchResult> StatementRunner::runPipeline(const QVector<BoundStatement>& statements) {
+    const QVariant native = m_db.driver()->handle();
+    // The driver names the handle's type by the struct behind libpq's typedef.
+    const bool isPgConn = native.isValid() && (qstrcmp(native.typeName(), "pg_conn*") == 0 ||
+                                               qstrcmp(native.typeName(), "PGconn*") == 0);
+    PGconn* conn = isPgConn ? *static_cast<PGconn* const*>(native.constData()) : nullptr;
+    if (!conn)
+        throw DatabaseError(QStringLiteral("No se obtuvo la conexión de PostgreSQL para enviar "
+                                           "un lote de sentencias"));
+    // A fault meant for one of them fails the batch before any is sent: the caller undoes its
+    // item whole either way.
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        sendingInBatch();
+    if (PQpipelineStatus(conn) != PQ_PIPELINE_OFF || PQisBusy(conn) ||
+        PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        throw Exception(QStringLiteral("La conexión de PostgreSQL está ocupada con otra sentencia"),
+                        ErrorKind::InvalidOperation);
+    PipelineNames& names = pipelineNames();
+    const void* handle = conn;
+    struct Sent {
+        qsizetype statement;
+        QByteArray prepared; // the name a Parse gave, empty for an execution
+        QString sql;
+    };
+    std::vector<Sent> sent;
+    QString firstError;
+    const auto fail = [&](const QString& message) {
+        if (firstError.isEmpty())
+            firstError = message.trimmed();
+    };
+    if (!PQenterPipelineMode(conn))
+        throw DatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    for (qsizetype i = 0; i < statements.size() && firstError.isEmpty(); ++i) {
+        const BoundStatement& statement = statements[i];
+        // Typed as the driver's literals are: a number with a fraction is numeric (a
+        // small-integer column rounds it half away from zero), anything else takes the type its
+        // place in the statement gives it. A text is prepared once per typing.
+        std::vector<Oid> types;
+        QString typing = statement.sql;
+        for (const QVariant& v : statement.values) {
+            const bool fraction =
+                v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float;
+            types.push_back(fraction && !v.isNull() ? kNumericOid : 0);
+            typing += fraction && !v.isNull() ? u'n' : u'-';
+        }
+        QByteArray name = names.nameOf(m_db, handle, typing);
+        int markers = 0;
+        if (name.isEmpty()) {
+            name = names.newName();
+            const QByteArray text = numberedMarkers(statement.sql, &markers);
+            if (!PQsendPrepare(conn, name.constData(), text.constData(), markers,
+                               markers == int(types.size()) ? types.data() : nullptr)) {
+                fail(QString::fromUtf8(PQerrorMessage(conn)));
+                break;
+            }
+            trace(statement.sql);
+            sent.push_back({i, name, typing});
+        }
+        std::vector<std::optional<QByteArray>> texts;
+        texts.reserve(statement.values.size());
+        for (const QVariant& v : statement.values)
+            texts.push_back(pgText(v));
+        std::vector<const char*> values;
+        values.reserve(texts.size());
+        for (const auto& t : texts)
+            values.push_back(t ? t->constData() : nullptr);
+        if (m_counter)
+            ++*m_counter;
+        if (!PQsendQueryPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr,
+                                 nullptr, 0)) {
+            fail(QString::fromUtf8(PQerrorMessage(conn)));
+            break;
+        }
+        sent.push_back({i, QByteArray(), statement.sql});
+    }
+    if (!PQpipelineSync(conn))
+        fail(QString::fromUtf8(PQerrorMessage(conn)));
+    countRoundTrip();
+
+    QVector<BatchResult> out(statements.size());
+    for (const Sent& command : sent) {
+        while (PGresult* res = PQgetResult(conn)) {
+            const ExecStatusType status = PQresultStatus(res);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                if (!command.prepared.isEmpty()) {
+                    names.remember(m_db, handle, command.sql, command.prepared);
+                } else if (status == PGRES_TUPLES_OK) {
+                    try {
+                        out[command.statement].rows = readPipelined(res);
+                    } catch (const Exception& e) {
+                        fail(e.message());
+                    }
+                } else {
+                    out[command.statement].affected = std::atoi(PQcmdTuples(res));
+                }
+            } else if (status != PGRES_PIPELINE_ABORTED) {
+                const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+                fail(QString::fromUtf8(PQresultErrorMessage(res)).trimmed() +
+                     (state ? QStringLiteral("(%1)").arg(QLatin1String(state)) : QString()));
+            }
+            PQclear(res);
+        }
+    }
+    // The sync's own result, then the end of the pipeline.
+    for (PGresult* res; (res = PQgetResult(conn));) {
+        const bool synced = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        PQclear(res);
+        if (synced)
+            break;
+    }
+    if (!PQexitPipelineMode(conn))
+        fail(QString::fromUtf8(PQerrorMessage(conn)));
+    if (!firstError.isEmpty())
+        throw DatabaseError(firstError);
+    return out;
+}
+
+DataPacket StatementRunner::readPipelined(PGresult* res) const {
+    DataPacket packet;
+    const int n = PQnfields(res);
+    packet.columns.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo c{QString::fromUtf8(PQfname(res, i)),
+                     m_dialect.serverColumnType(int(PQftype(res, i))).value_or(FieldType::Unknown),
+                     0};
+        // A character column's modifier is its width and the four bytes of its header.
+        if (isStringType(c.type) && c.type != FieldType::Memo && PQfmod(res, i) > 4)
+            c.size = PQfmod(res, i) - 4;
+        packet.columns.append(c);
+    }
+    const int rows = PQntuples(res);
+    packet.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QVector<Variant> row(n);
+        for (int i = 0; i < n; ++i) {
+            if (PQgetisnull(res, r, i))
+                continue; // a null Variant
+            const char* text = PQgetvalue(res, r, i);
+            const FieldType type = packet.columns[i].type;
+            QVariant value;
+            if (isDateTimeType(type)) {
+                const std::optional<TDateTime> day = pgDateTime(text);
+                if (!day)
+                    throw ConversionError(QStringLiteral("columna '%1': '%2' no es una fecha y "
+                                                         "hora válida")
+                                              .arg(packet.columns[i].name, QLatin1String(text)));
+                value = *day;
+            } else if (isIntegerType(type)) {
+                value = qlonglong(std::strtoll(text, nullptr, 10));
+            } else if (isFloatType(type)) {
+                value = std::strtod(text, nullptr);
+            } else if (type == FieldType::Boolean) {
+                value = text[0] == 't';
+            } else {
+                value = QString::fromUtf8(text);
+            }
+            row[i] = m_dialect.readValue(value, type);
+        }
+        packet.rows.append(std::move(row));
+    }
+    return packet;
 }
 
 QSqlRecord StatementRunner::tableRecord(const QString& table) {

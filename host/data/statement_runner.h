@@ -16,6 +16,8 @@
 #include <functional>
 #include <utility>
 
+struct pg_result; // libpq's PGresult
+
 namespace varnel {
 
 // Runs statements of this layer on one Qt connection: colon parameters bound per occurrence,
@@ -38,6 +40,17 @@ public:
     QSqlQuery runBound(const QString& sql, const QVector<QVariant>& values);
     // Runs text without parameters.
     QSqlQuery runPlain(const QString& sql);
+
+    // A statement of a batch with its "?" markers' values bound.
+    struct BoundStatement {
+        QString sql;
+        QVector<QVariant> values;
+    };
+    // Runs the statements in order, without a savepoint each: the caller's item is undone
+    // whole on a failure. Where the dialect pipelines statements they go together, one round
+    // trip; elsewhere one after the other. The first failure throws DatabaseError, the rest
+    // not run. Each statement is counted; the fault hook numbers them apart (failInBatchAt).
+    QVector<BatchResult> runBatch(const QVector<BoundStatement>& statements);
 
     // A table's columns as the driver reads them from the catalogue; counted as a statement.
     QSqlRecord tableRecord(const QString& table);
@@ -81,6 +94,9 @@ public:
 private:
     // The text prepared on this connection, from the statements kept since the last time.
     QSqlQuery prepared(const QString& sql, bool forwardOnly);
+    QVector<BatchResult> runPipeline(const QVector<BoundStatement>& statements);
+    // The rows of a pipelined query's result, converted as the driver's would be.
+    DataPacket readPipelined(pg_result* res) const;
     QVector<ColumnInfo> describe(QSqlQuery& query) const;
 
     void countRoundTrip() const {
