@@ -96,13 +96,16 @@ QList<DatasetDecl> buildDatasets() {
          ":pcodempl",
          {{"pcodempr", S}, {"pcodempl", F}},
          {{"nom_empl", C, 25, nullptr, kFixed}, {"ape_empl", C, 25, nullptr, kFixed}}},
+        // The line's own key comes last in the order: lines of the same dates would otherwise
+        // come in whatever order the database keeps them, and with them the sequence numbers,
+        // the percentage kept in a novelty and the lines written before a failing one.
         {"QryNmDdhod",
          DatasetKind::Client,
          "DtsPNmDdhod",
          "SELECT COD_EMPL, NRO_CONT, COD_COGN, INT_DIUR, INT_NOCT, COD_CCOS, COD_ASIG, COD_GRUP, "
          "FEC_INIC, FEC_FINA, DIA_SEMA,POR_CENT FROM NM_DDHOD WHERE COD_EMPR = :PCODEMPR AND "
          "COD_EMPL = :PCODEMPL AND NRO_CONT = :PNROCONT AND FEC_INIC <=:PFECPROC AND FEC_FINA >= "
-         ":PFECIMES AND COD_FRAN = 'A' ORDER BY FEC_INIC, FEC_FINA",
+         ":PFECIMES AND COD_FRAN = 'A' ORDER BY FEC_INIC, FEC_FINA, RMT_HORA",
          {{"PCODEMPR", S}, {"PCODEMPL", F}, {"PNROCONT", T}, {"PFECPROC", D}, {"PFECIMES", D}},
          {
              {"COD_EMPL", F},

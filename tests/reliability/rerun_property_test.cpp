@@ -35,6 +35,25 @@ void expectNoDifference(const QString& what, const QStringList& expected,
         RC_FAIL((what + listDifference(expected, actual)).toStdString());
 }
 
+// What a run over `before` may not leave: rows it did not write changed, or a pending subsidy
+// row that its deletion should have taken.
+void expectOwnRowsOnly(const char* which, const School& school, const RunOptions& options,
+                       const std::vector<NoveltyRow>& before,
+                       const std::vector<NoveltyRow>& after) {
+    const QStringList touched = untouchableRowsChanged(school, options, before, after);
+    if (!touched.isEmpty())
+        RC_FAIL((QStringLiteral("%1 changed or removed rows it did not write:\n  ")
+                     .arg(QLatin1String(which)) +
+                 touched.join(QStringLiteral("\n  ")))
+                    .toStdString());
+    const QStringList left = pendingSubsidiesLeft(school, options, after);
+    if (!left.isEmpty())
+        RC_FAIL((QStringLiteral("%1 left pending subsidy rows beside its own:\n  ")
+                     .arg(QLatin1String(which)) +
+                 left.join(QStringLiteral("\n  ")))
+                    .toStdString());
+}
+
 class RerunProperty : public SchoolDbTest {
 protected:
     void checkSchool(const School& school) {
@@ -56,11 +75,8 @@ protected:
         }
         expectEnded(first, "the run");
         expectEnded(rerun, "the rerun");
-        const QStringList touched = untouchableRowsChanged(school, second, start, once);
-        if (!touched.isEmpty())
-            RC_FAIL(("the run changed or removed rows it did not write:\n  " +
-                     touched.join(QStringLiteral("\n  ")))
-                        .toStdString());
+        expectOwnRowsOnly("the run", school, second, start, once);
+        expectOwnRowsOnly("the rerun", school, second, once, twice);
         expectNoDifference(QStringLiteral("a rerun for the same date changed the novelties:"),
                            noveltyTexts(once), noveltyTexts(twice));
         expectNoDifference(QStringLiteral("a rerun logged other errors:"), first.log, rerun.log);
@@ -72,14 +88,13 @@ protected:
             InProcessRun window(ctx());
             const RunOutcome before = window.run(P, school.first);
             expectEnded(before, "the run with the first options");
-            const QStringList touchedFirst =
-                untouchableRowsChanged(school, school.first, again, readNovelties(ctx()));
-            if (!touchedFirst.isEmpty())
-                RC_FAIL(("the run with the first options changed rows it did not write:\n  " +
-                         touchedFirst.join(QStringLiteral("\n  ")))
-                            .toStdString());
+            const std::vector<NoveltyRow> firstOptions = readNovelties(ctx());
+            expectOwnRowsOnly("the run with the first options", school, school.first, again,
+                              firstOptions);
             expectEnded(window.run(P, second), "the run with the second options");
             changedOptions = readNovelties(ctx());
+            expectOwnRowsOnly("the run with the second options", school, second, firstOptions,
+                              changedOptions);
         }
         expectNoDifference(
             QStringLiteral("a run after one with other options differs from a single run:"),

@@ -47,6 +47,9 @@ QVariant nullInt() {
 QVariant optionalInt(const std::optional<int>& v) {
     return v ? QVariant(*v) : nullInt();
 }
+QVariant optionalText(const std::optional<QString>& v) {
+    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::QString));
+}
 
 } // namespace
 
@@ -156,9 +159,10 @@ void installSchool(const DbContext& ctx, const School& s, int company) {
         if (named.insert(t.id).second)
             employee({t.id});
         for (const TimetableLine& l : t.lines)
-            line({t.id, t.contract, l.conceptCode, optionalInt(l.dayHours),
-                  optionalInt(l.nightHours), l.costCentre, l.subject, line.date(s.day(l.from)),
-                  line.date(s.day(l.to)), l.weekday, l.percent, l.franchise});
+            line({t.id, t.contract, optionalInt(l.conceptCode), optionalInt(l.dayHours),
+                  optionalInt(l.nightHours), l.costCentre, optionalText(l.subject),
+                  line.date(s.day(l.from)), line.date(s.day(l.to)), l.weekday, l.percent,
+                  l.franchise});
     }
 
     Inserter novelty(
@@ -259,12 +263,13 @@ void showValue(const School& s, std::ostream& os) {
             os << " without contract row";
         os << ", assignment ends " << (t.assignmentEnds ? date(*t.assignmentEnds) : "null") << "\n";
         for (const TimetableLine& l : t.lines) {
-            const auto hours = [](const std::optional<int>& h) {
-                return h ? std::to_string(*h) : std::string("null");
+            const auto number = [](const std::optional<int>& n) {
+                return n ? std::to_string(*n) : std::string("null");
             };
-            os << "    line concept " << l.conceptCode << " " << l.subject.toStdString() << " cc "
+            os << "    line concept " << number(l.conceptCode) << " "
+               << (l.subject ? "'" + l.subject->toStdString() + "'" : std::string("null")) << " cc "
                << l.costCentre << " day " << l.weekday.toStdString() << " hours "
-               << hours(l.dayHours) << "+" << hours(l.nightHours) << " " << l.percent << "% "
+               << number(l.dayHours) << "+" << number(l.nightHours) << " " << l.percent << "% "
                << date(l.from) << ".." << date(l.to) << " franchise " << l.franchise.toStdString()
                << "\n";
         }
