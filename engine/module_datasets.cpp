@@ -55,10 +55,12 @@ const QList<ParamDecl> kNoveltyKey = {
     {"pfecproc", D}, {"pcodccos", S}, {"PCODASIG", T},
 };
 
+// The lowest sequence number first: where rows share the key, the one that the subsidy edits
+// or the hours increase is the same on every database.
 const char* const kNoveltyByKey =
     "select * from nm_noved where cod_empr = :pcodempr and cod_empl = :pcodempl and nro_cont = "
     ":pnrocont and cod_conc = :pcodconc and fec_pago = :pfecproc and cod_ccos = :pcodccos and "
-    "obs_erva = :pcodasig";
+    "obs_erva = :pcodasig order by sec_conc";
 
 QList<DatasetDecl> buildDatasets() {
     return {
@@ -246,10 +248,8 @@ QList<ProviderDef> buildProviders() {
         def.mainTable = QStringLiteral("NM_NOVED");
         def.keyFields = noveltyKey;
         if (increase) {
-            // The rows the lookup finds, the lowest sequence number first: that is the one
-            // increased.
-            def.statement =
-                QString::fromLatin1(kNoveltyByKey) + QStringLiteral(" order by sec_conc");
+            // The rows the lookup finds: the first is the one increased.
+            def.statement = QString::fromLatin1(kNoveltyByKey);
             def.allowCommandText = false;
         }
     }

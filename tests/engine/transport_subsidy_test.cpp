@@ -115,6 +115,18 @@ TEST_P(TransportSubsidy, ARowNoLongerPendingHasItsQuantityReplaced) {
     EXPECT_EQ(subsidies(), QStringList{"40|2026-03-31|4|P"});
 }
 
+TEST_P(TransportSubsidy, OfTwoRowsNoLongerPendingTheLowestNumberIsReplaced) {
+    // Regression: the row edited was whichever the database gave first, another one on
+    // PostgreSQL than on SQLite once the table had been written for a while.
+    addLine(Line{});
+    addNovelty(40, 5, QDate(2026, 3, 31), QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE"), 9,
+               QStringLiteral("P"));
+    addNovelty(40, 3, QDate(2026, 3, 31), QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE"), 7,
+               QStringLiteral("P"));
+    runAll();
+    EXPECT_EQ(subsidies(), (QStringList{"40|2026-03-31|4|P", "40|2026-03-31|9|P"}));
+}
+
 TEST_P(TransportSubsidy, ACompanyWithoutParametersUsesConceptZero) {
     exec(QStringLiteral("DELETE FROM NM_PARCO"));
     addLine(Line{});

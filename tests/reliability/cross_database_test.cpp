@@ -5,14 +5,7 @@
 #include "tests/reliability/run_harness.h"
 #include "tests/reliability/school_gen.h"
 
-#include <rapidcheck/detail/Configuration.h>
-#include <rapidcheck/detail/Results.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <iostream>
 #include <memory>
-#include <sstream>
 
 namespace varnel::test {
 namespace {
@@ -85,20 +78,8 @@ protected:
 };
 
 TEST_P(CrossDatabase, GeneratedSchoolsGiveTheSameRows) {
-    rc::detail::TestParams params = rc::detail::configuration().testParams;
-    // RC_PARAMS="max_success=N" asks for another number in a longer local run.
-    if (!std::getenv("RC_PARAMS"))
-        params.maxSuccess = 100;
-    rc::detail::TestMetadata metadata;
-    metadata.id = metadata.description = "SQLite against PostgreSQL";
-    const auto started = std::chrono::steady_clock::now();
-    const rc::detail::TestResult result =
-        rc::detail::checkTestable([this] { checkSchool(*genSchool()); }, metadata, params);
-    std::ostringstream message;
-    rc::detail::printResultMessage(result, message);
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
-    std::cout << message.str() << " (" << seconds.count() << " s)" << std::endl;
-    EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << message.str();
+    checkGeneratedSchools("SQLite against PostgreSQL", 200,
+                          [this](const School& school) { checkSchool(school); });
 }
 
 // The fixture's own database is the PostgreSQL one.

@@ -5,23 +5,8 @@
 #include "tests/reliability/run_harness.h"
 #include "tests/reliability/school_gen.h"
 
-#include <rapidcheck/detail/Configuration.h>
-#include <rapidcheck/detail/Results.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <iostream>
-#include <sstream>
-
 namespace varnel::test {
 namespace {
-
-// Schools per backend; RC_PARAMS="max_success=N" asks for another number in a longer local run.
-int schoolCount(Backend backend) {
-    if (std::getenv("RC_PARAMS"))
-        return rc::detail::configuration().testParams.maxSuccess;
-    return backend == Backend::Sqlite ? 1000 : 200;
-}
 
 void expectEnded(const RunOutcome& out, const char* which) {
     if (out.end != RunOutcome::End::Success && out.end != RunOutcome::End::WithErrors)
@@ -103,19 +88,10 @@ protected:
 };
 
 TEST_P(RerunProperty, GeneratedSchools) {
-    rc::detail::TestParams params = rc::detail::configuration().testParams;
-    params.maxSuccess = schoolCount(backend());
-    rc::detail::TestMetadata metadata;
-    metadata.id = metadata.description = "reruns " + backendName(backend()).toStdString();
-    const auto started = std::chrono::steady_clock::now();
-    const rc::detail::TestResult result =
-        rc::detail::checkTestable([this] { checkSchool(*genSchool()); }, metadata, params);
-    std::ostringstream message;
-    rc::detail::printResultMessage(result, message);
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
-    std::cout << backendName(backend()).toStdString() << ": " << message.str() << " ("
-              << seconds.count() << " s)" << std::endl;
-    EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << message.str();
+    // Fewer on PostgreSQL, whose statements each cost a round trip.
+    checkGeneratedSchools("reruns on " + backendName(backend()).toStdString(),
+                          backend() == Backend::Sqlite ? 1000 : 200,
+                          [this](const School& school) { checkSchool(school); });
 }
 
 VARNEL_INSTANTIATE_DB_TEST(RerunProperty);

@@ -145,9 +145,10 @@ void installSchool(const DbContext& ctx, const School& s, int company) {
         ctx, company,
         QStringLiteral("INSERT INTO NM_DDHOD (COD_EMPR, COD_EMPL, NRO_CONT, COD_COGN, "
                        "INT_DIUR, INT_NOCT, COD_CCOS, COD_ASIG, COD_GRUP, FEC_INIC, FEC_FINA, "
-                       "DIA_SEMA, POR_CENT, COD_FRAN) VALUES "
-                       "(%1, ?, ?, ?, ?, ?, ?, ?, 'G1', ?, ?, ?, ?, ?)"));
+                       "DIA_SEMA, POR_CENT, COD_FRAN, RMT_HORA) VALUES "
+                       "(%1, ?, ?, ?, ?, ?, ?, ?, 'G1', ?, ?, ?, ?, ?, ?)"));
     std::set<double> named;
+    int key = 0; // RMT_HORA of the line before
     for (const Teacher& t : s.teachers) {
         if (t.hasContract)
             contract({t.id, t.contract, t.state, contract.date(s.day(t.hired)),
@@ -158,11 +159,18 @@ void installSchool(const DbContext& ctx, const School& s, int company) {
                     t.category});
         if (named.insert(t.id).second)
             employee({t.id});
-        for (const TimetableLine& l : t.lines)
+        // The lines are numbered in their order but stored in the reverse one, as a timetable
+        // edited over the years leaves them: no result may depend on how the database keeps
+        // them.
+        const int first = key + 1;
+        key += int(t.lines.size());
+        for (int i = int(t.lines.size()) - 1; i >= 0; --i) {
+            const TimetableLine& l = t.lines[std::size_t(i)];
             line({t.id, t.contract, optionalInt(l.conceptCode), optionalInt(l.dayHours),
                   optionalInt(l.nightHours), l.costCentre, optionalText(l.subject),
                   line.date(s.day(l.from)), line.date(s.day(l.to)), l.weekday, l.percent,
-                  l.franchise});
+                  l.franchise, first + i});
+        }
     }
 
     Inserter novelty(

@@ -1,5 +1,15 @@
 #include "tests/reliability/school_gen.h"
 
+#include <rapidcheck/detail/Configuration.h>
+#include <rapidcheck/detail/Results.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
 namespace varnel::test {
 
 namespace {
@@ -42,13 +52,11 @@ int around(int before, int inMonthLow, int inMonthHigh, int after) {
 
 TimetableLine genLine() {
     TimetableLine l;
-    if (chance(90))
-        l.conceptCode = pick({10, 11});
+    l.conceptCode = chance(90) ? std::optional<int>(pick({10, 11})) : std::nullopt;
     l.dayHours = hours();
     l.nightHours = hours();
     l.costCentre = pick({100, 200});
-    if (chance(90))
-        l.subject = subject();
+    l.subject = chance(90) ? std::optional<QString>(subject()) : std::nullopt;
     l.from = around(-40, -10, 25, -40);
     l.to = std::max(l.from, around(40, 0, 35, 40));
     l.weekday = chance(90) ? QString::number(between(1, 7)) : pick({"0", "8"});
@@ -184,6 +192,23 @@ rc::Gen<School> genSchool() {
         s.second = genOptions();
         return s;
     });
+}
+
+void checkGeneratedSchools(const std::string& name, int count,
+                           const std::function<void(const School&)>& check) {
+    rc::detail::TestParams params = rc::detail::configuration().testParams;
+    if (!std::getenv("RC_PARAMS"))
+        params.maxSuccess = count;
+    rc::detail::TestMetadata metadata;
+    metadata.id = metadata.description = name;
+    const auto started = std::chrono::steady_clock::now();
+    const rc::detail::TestResult result =
+        rc::detail::checkTestable([&] { check(*genSchool()); }, metadata, params);
+    std::ostringstream message;
+    rc::detail::printResultMessage(result, message);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
+    std::cout << name << ": " << message.str() << " (" << seconds.count() << " s)" << std::endl;
+    EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << message.str();
 }
 
 } // namespace varnel::test
