@@ -15,6 +15,8 @@ trap '"$root/scripts/pg-cluster.sh" stop "$pgdir"; rm -rf "$pgdir"' EXIT
 export VARNEL_TEST_PG
 VARNEL_TEST_PG=$("$root/scripts/pg-cluster.sh" start "$pgdir" "$port")
 
+# The window tests (gui_tests) start an X server and a window manager of their own per test,
+# on a display the server picks free: nothing on this machine's screen is touched.
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 300
 

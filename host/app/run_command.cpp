@@ -6,6 +6,7 @@
 #include "host_login.h"
 #include "password_prompt.h"
 #include "process_module.h"
+#include "qt_translations.h"
 #include "terminal_output.h"
 #include "where_criteria.h"
 
@@ -339,6 +340,7 @@ int runRunCommand(const QStringList& arguments) {
 
     if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, 1))
         return *done;
+    installQtTranslations(*QCoreApplication::instance());
 
     QString why;
     std::optional<HostLogin> host = loginFromOptions(parser, login, false, &why);
