@@ -89,15 +89,21 @@ protected:
         ASSERT_EQ(run.exitCode, 3) << run.err.toStdString();
     }
 
-    // From the window's first focus: the process date typed, every teacher selected (Enter in
-    // the selection dialog), the focus back on the date box.
+    // From the window's first focus: the process date typed, every teacher selected (the
+    // selection dialog's Aceptar), the focus back on the date box. It asks nothing of the tab
+    // order or of Enter in the dialog, which tests of their own check.
     void enterDateAndSelectAll(GuiSession& gui) {
-        ASSERT_EQ(gui.waitFor(QStringLiteral("focus: ")), QStringLiteral("focus: ChkValSema"));
-        ASSERT_EQ(gui.focusAfter(QStringLiteral("Tab")), QStringLiteral("EdtFecProc"));
+        QString focus = gui.waitFor(QStringLiteral("focus: ")).mid(7);
+        for (int i = 0; i < 20 && focus != QLatin1String("EdtFecProc"); ++i)
+            focus = gui.focusAfter(QStringLiteral("Tab"));
+        ASSERT_EQ(focus, QStringLiteral("EdtFecProc"));
         gui.key(QStringLiteral("ctrl+a"));
         gui.type(kDate);
-        ASSERT_EQ(gui.focusAfter(QStringLiteral("alt+s")), QStringLiteral("Val_COD_EMPR"));
-        ASSERT_EQ(gui.focusAfter(QStringLiteral("Return")), QStringLiteral("EdtFecProc"));
+        gui.key(QStringLiteral("alt+s"));
+        ASSERT_FALSE(gui.waitForWindow(QStringLiteral("^Consulta por Ejemplo$")).isEmpty());
+        ASSERT_EQ(gui.focusAfter(QStringLiteral("alt+a")).isEmpty(), false);
+        ASSERT_EQ(gui.waitFor(QStringLiteral("focus: EdtFecProc")),
+                  QStringLiteral("focus: EdtFecProc"));
     }
 
     // Accept, and the progress window on the screen (of a run long enough to be seen).
