@@ -194,6 +194,10 @@ bool TFrmProgress::askCancel() {
 }
 
 void TFrmProgress::closeEvent(QCloseEvent* event) {
+    if (!isVisible()) {
+        QWidget::closeEvent(event);
+        return;
+    }
     // Hiding it would leave the operation running with no way to cancel it.
     event->ignore();
     guard([this] { askCancel(); });

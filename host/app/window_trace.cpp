@@ -11,20 +11,6 @@ namespace varnel {
 
 namespace {
 
-QString kindText(MessageKind kind) {
-    switch (kind) {
-    case MessageKind::Information:
-        return QStringLiteral("Información");
-    case MessageKind::Plain:
-        return QStringLiteral("Mensaje");
-    case MessageKind::Question:
-        return QStringLiteral("Pregunta");
-    case MessageKind::Error:
-        return QStringLiteral("Error");
-    }
-    return {};
-}
-
 void traceLine(const QString& line) {
     // One write, so that no other output lands inside the line.
     standardError() << line + u'\n';
@@ -36,7 +22,7 @@ public:
     MessageAnswer show(MessageKind kind, const QString& title, const QString& text) override {
         QString oneLine = text;
         oneLine.replace(u'\n', u' ');
-        traceLine(QStringLiteral("message: %1: %2").arg(kindText(kind), oneLine));
+        traceLine(QStringLiteral("message: %1: %2").arg(messageKindName(kind), oneLine));
         const MessageAnswer answer = m_screen.show(kind, title, text);
         traceLine(QStringLiteral("answer: %1")
                       .arg(answer == MessageAnswer::Yes  ? QStringLiteral("Sí")

@@ -32,21 +32,21 @@ QString titleOrDefault(const QString& title) {
     return t.isEmpty() ? QCoreApplication::applicationName() : t;
 }
 
-const char* kindTag(MessageKind kind) {
+} // namespace
+
+QString messageKindName(MessageKind kind) {
     switch (kind) {
     case MessageKind::Information:
-        return "Información";
+        return QStringLiteral("Información");
     case MessageKind::Plain:
-        return "Mensaje";
+        return QStringLiteral("Mensaje");
     case MessageKind::Question:
-        return "Pregunta";
+        return QStringLiteral("Pregunta");
     case MessageKind::Error:
-        return "Error";
+        return QStringLiteral("Error");
     }
-    return "";
+    return {};
 }
-
-} // namespace
 
 void setDefaultMessageBackendFactory(MessageBackendFactory factory) {
     BackendState& s = state();
@@ -101,7 +101,7 @@ MessageAnswer ScriptedMessages::show(MessageKind kind, const QString& title, con
     m_shown.append({kind, ownedCopy(title), ownedCopy(text), answer});
     if (m_echo) {
         std::FILE* out = kind == MessageKind::Error ? stderr : stdout;
-        QByteArray line = QByteArray(kindTag(kind)) + ": " + text.toUtf8();
+        QByteArray line = messageKindName(kind).toUtf8() + ": " + text.toUtf8();
         if (kind == MessageKind::Question)
             line += answer == MessageAnswer::Yes ? " [Sí]" : " [No]";
         std::fprintf(out, "%s\n", line.constData());

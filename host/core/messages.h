@@ -18,6 +18,9 @@ enum class MessageKind {
 
 enum class MessageAnswer { Ok, Yes, No };
 
+// The kind as a line of text names it: "Información", "Mensaje", "Pregunta", "Error".
+VARNEL_CORE_EXPORT QString messageKindName(MessageKind kind);
+
 // Where the host's messages go: message boxes on a screen, the terminal or a script without one.
 class VARNEL_CORE_EXPORT MessageBackend {
 public:

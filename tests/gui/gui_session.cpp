@@ -131,7 +131,8 @@ void GuiSession::waitForMessage(const QString& text, int timeoutMs) {
 }
 
 int GuiSession::finish(int timeoutMs) {
-    if (!m_process.waitForFinished(timeoutMs)) {
+    // Waiting for a program that has ended already answers false.
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs)) {
         readLines();
         ADD_FAILURE() << "varnel gui did not end; it wrote:\n" << m_lines.join(u'\n').toStdString();
         m_process.kill();

@@ -106,6 +106,56 @@ protected:
                   QStringLiteral("focus: EdtFecProc"));
     }
 
+    // A window with the process date typed and every teacher selected; null (and a failure)
+    // when it did not get there. `m_window` is its X window.
+    std::unique_ptr<GuiSession> openWithTeachersSelected() {
+        auto gui = std::make_unique<GuiSession>(*display(), ctx());
+        m_window = gui->mainWindow();
+        if (m_window.isEmpty())
+            return nullptr;
+        enterDateAndSelectAll(*gui);
+        if (HasFatalFailure())
+            return nullptr;
+        return gui;
+    }
+    QString m_window;
+
+    // The message box that starts with `text` answered with Enter.
+    static void answer(GuiSession& gui, const QString& text) {
+        gui.waitForMessage(text);
+        gui.key(QStringLiteral("Return"));
+        gui.waitFor(QStringLiteral("answer: "));
+    }
+
+    // The form's Cancelar: the program ends by itself, with exit code 0.
+    static void closeWithCancel(GuiSession& gui) {
+        gui.key(QStringLiteral("alt+c"));
+        EXPECT_EQ(gui.finish(), 0) << gui.errors().toStdString();
+    }
+
+    // `keys` on `window` during the run, the cancel question answered with `answer` ("alt+s"
+    // Sí, "alt+n" No). After a Sí the run ends: its final message is answered too.
+    void askToCancel(GuiSession& gui, const QString& window, const QString& keys,
+                     const QString& answer) {
+        gui.activate(window);
+        gui.key(keys);
+        gui.waitForMessage(kCancelQuestion);
+        gui.key(answer);
+        gui.waitFor(QStringLiteral("answer: "));
+        if (answer == QLatin1String("alt+s"))
+            GuiTest::answer(gui, kFinished);
+    }
+
+    // A run stopped by a cancel: it rewrote some of the teachers written `before`, not all,
+    // and each whole.
+    void expectStoppedBetweenTeachers(const Written& before) {
+        const Comparison c = compare(before, written(ctx()));
+        EXPECT_GT(c.rewritten, 0);
+        EXPECT_LT(c.rewritten, before.size()) << "the run did not stop";
+        EXPECT_TRUE(c.differentCount.isEmpty())
+            << "teachers left half written: " << c.differentCount.join(u' ').toStdString();
+    }
+
     // Accept, and the progress window on the screen (of a run long enough to be seen).
     QString startRun(GuiSession& gui) {
         gui.key(QStringLiteral("alt+a"));
@@ -128,8 +178,7 @@ TEST_P(GuiTest, TheTabCycleStartsInThePanelAndSkipsTheDateButton) {
     EXPECT_EQ(gui.focusAfter(QStringLiteral("shift+Tab")), QStringLiteral("VLDBQbe1"));
     // The company selector's accelerator is no longer the errors button's.
     EXPECT_EQ(gui.focusAfter(QStringLiteral("alt+m")), QStringLiteral("cmbEmpresa"));
-    gui.key(QStringLiteral("alt+c"));
-    EXPECT_EQ(gui.finish(), 0) << gui.errors().toStdString();
+    closeWithCancel(gui);
 }
 
 TEST_P(GuiTest, ADateTypedOnOpenChangesNoCompanyAndTheFocusEndsOnAccept) {
@@ -141,30 +190,23 @@ TEST_P(GuiTest, ADateTypedOnOpenChangesNoCompanyAndTheFocusEndsOnAccept) {
     if (HasFatalFailure())
         return;
     gui.key(QStringLiteral("alt+a"));
-    gui.waitForMessage(kFinished);
-    gui.key(QStringLiteral("Return"));
-    // Not on Cancel, where the next Enter would close the window.
+    answer(gui, kFinished);
+    // Not on Cancel, where the next key would close the window.
     EXPECT_EQ(gui.waitFor(QStringLiteral("focus: ")), QStringLiteral("focus: BitBtnAcepta"));
-    gui.key(QStringLiteral("alt+c"));
-    EXPECT_EQ(gui.finish(), 0) << gui.errors().toStdString();
+    closeWithCancel(gui);
     EXPECT_GT(written(ctx(), 1).size(), 30);
     EXPECT_TRUE(written(ctx(), 2).isEmpty());
 }
 
 TEST_P(GuiTest, ACompanyChosenAfterTheSelectionAsksForANewOne) {
-    GuiSession gui(*display(), ctx());
-    ASSERT_FALSE(gui.mainWindow().isEmpty());
-    enterDateAndSelectAll(gui);
-    if (HasFatalFailure())
-        return;
+    const std::unique_ptr<GuiSession> session = openWithTeachersSelected();
+    ASSERT_TRUE(session);
+    GuiSession& gui = *session;
     ASSERT_EQ(gui.focusAfter(QStringLiteral("alt+m")), QStringLiteral("cmbEmpresa"));
     gui.key(QStringLiteral("Down")); // company 2
     gui.key(QStringLiteral("alt+a"));
-    gui.waitForMessage(QStringLiteral("Error: No ha Seleccionado los Docentes a Procesar"));
-    gui.key(QStringLiteral("Return"));
-    gui.waitFor(QStringLiteral("answer: "));
-    gui.key(QStringLiteral("alt+c"));
-    EXPECT_EQ(gui.finish(), 0) << gui.errors().toStdString();
+    answer(gui, QStringLiteral("Error: No ha Seleccionado los Docentes a Procesar"));
+    closeWithCancel(gui);
     // Nothing of company 1's teachers was written into company 2, nor into company 1.
     EXPECT_TRUE(written(ctx(), 2).isEmpty());
     EXPECT_TRUE(written(ctx(), 1).isEmpty());
@@ -198,11 +240,8 @@ TEST_P(GuiTest, EnterInTheSelectionDialogAcceptsItsCriteria) {
     // Enter accepts with the criterion; it clears nothing.
     ASSERT_EQ(gui.focusAfter(QStringLiteral("Return")), QStringLiteral("EdtFecProc"));
     gui.key(QStringLiteral("alt+a"));
-    gui.waitForMessage(QStringLiteral("Información: Proceso Terminado Exitosamente"));
-    gui.key(QStringLiteral("Return"));
-    gui.waitFor(QStringLiteral("answer: "));
-    gui.key(QStringLiteral("alt+c"));
-    EXPECT_EQ(gui.finish(), 0) << gui.errors().toStdString();
+    answer(gui, QStringLiteral("Información: Proceso Terminado Exitosamente"));
+    closeWithCancel(gui);
 
     const Written after = written(ctx());
     const Comparison c = compare(before, after);
@@ -216,52 +255,27 @@ TEST_P(GuiTest, ClosingTheWindowDuringARunAsksAndClosesAfterTheTeacherInProgress
     runEveryTeacher();
     const Written before = written(ctx());
 
-    GuiSession gui(*display(), ctx());
-    const QString window = gui.mainWindow();
-    ASSERT_FALSE(window.isEmpty());
-    enterDateAndSelectAll(gui);
-    if (HasFatalFailure())
-        return;
+    const std::unique_ptr<GuiSession> session = openWithTeachersSelected();
+    ASSERT_TRUE(session);
+    GuiSession& gui = *session;
     startRun(gui);
-    // The frame's own close, as its title bar's button asks for it.
-    gui.activate(window);
-    gui.key(QStringLiteral("alt+F4"));
-    gui.waitForMessage(kCancelQuestion);
-    gui.key(QStringLiteral("alt+s")); // Sí
-    gui.waitForMessage(kFinished);
-    gui.key(QStringLiteral("Return"));
+    // The frame's own close, as its title bar's button asks for it; Sí.
+    askToCancel(gui, m_window, QStringLiteral("alt+F4"), QStringLiteral("alt+s"));
     EXPECT_EQ(gui.finish(), 0) << gui.errors().toStdString();
-
-    const Comparison c = compare(before, written(ctx()));
-    EXPECT_GT(c.rewritten, 0);
-    EXPECT_LT(c.rewritten, before.size()) << "the run did not stop";
-    EXPECT_TRUE(c.differentCount.isEmpty())
-        << "teachers left half written: " << c.differentCount.join(u' ').toStdString();
+    expectStoppedBetweenTeachers(before);
 }
 
 TEST_P(GuiTest, CancelDuringARunAnsweredNoGoesOnAnsweredYesStopsAndCloses) {
     growSchool();
-    GuiSession gui(*display(), ctx());
-    const QString window = gui.mainWindow();
-    ASSERT_FALSE(window.isEmpty());
-    enterDateAndSelectAll(gui);
-    if (HasFatalFailure())
-        return;
+    const std::unique_ptr<GuiSession> session = openWithTeachersSelected();
+    ASSERT_TRUE(session);
+    GuiSession& gui = *session;
 
     // No, to the form's Cancelar and to the progress window's own close: the run goes on.
     const QString progress = startRun(gui);
-    gui.activate(window);
-    gui.key(QStringLiteral("alt+c"));
-    gui.waitForMessage(kCancelQuestion);
-    gui.key(QStringLiteral("alt+n"));
-    gui.waitFor(QStringLiteral("answer: No"));
-    gui.activate(progress);
-    gui.key(QStringLiteral("alt+F4"));
-    gui.waitForMessage(kCancelQuestion);
-    gui.key(QStringLiteral("alt+n"));
-    gui.waitFor(QStringLiteral("answer: No"));
-    gui.waitForMessage(kFinished);
-    gui.key(QStringLiteral("Return"));
+    askToCancel(gui, m_window, QStringLiteral("alt+c"), QStringLiteral("alt+n"));
+    askToCancel(gui, progress, QStringLiteral("alt+F4"), QStringLiteral("alt+n"));
+    answer(gui, kFinished);
     ASSERT_EQ(gui.waitFor(QStringLiteral("focus: ")), QStringLiteral("focus: BitBtnAcepta"));
     EXPECT_TRUE(gui.running());
     const Written complete = written(ctx());
@@ -270,33 +284,20 @@ TEST_P(GuiTest, CancelDuringARunAnsweredNoGoesOnAnsweredYesStopsAndCloses) {
     // Space on Accept runs again; Cancelar and Sí stop it and close the window.
     gui.key(QStringLiteral("space"));
     ASSERT_FALSE(gui.waitForWindow(kProgressTitle).isEmpty());
-    gui.activate(window);
-    gui.key(QStringLiteral("alt+c"));
-    gui.waitForMessage(kCancelQuestion);
-    gui.key(QStringLiteral("alt+s"));
-    gui.waitForMessage(kFinished);
-    gui.key(QStringLiteral("Return"));
+    askToCancel(gui, m_window, QStringLiteral("alt+c"), QStringLiteral("alt+s"));
     EXPECT_EQ(gui.finish(), 0) << gui.errors().toStdString();
-
-    const Comparison c = compare(complete, written(ctx()));
-    EXPECT_GT(c.rewritten, 0);
-    EXPECT_LT(c.rewritten, complete.size()) << "the run did not stop";
-    EXPECT_TRUE(c.differentCount.isEmpty())
-        << "teachers left half written: " << c.differentCount.join(u' ').toStdString();
+    expectStoppedBetweenTeachers(complete);
 }
 
 TEST_P(GuiTest, AltEOpensTheErrorReportCaptionedWithItsTitle) {
-    GuiSession gui(*display(), ctx());
-    const QString window = gui.mainWindow();
-    ASSERT_FALSE(window.isEmpty());
-    enterDateAndSelectAll(gui);
-    if (HasFatalFailure())
-        return;
+    const std::unique_ptr<GuiSession> session = openWithTeachersSelected();
+    ASSERT_TRUE(session);
+    GuiSession& gui = *session;
     // The README's picture: the window as the X server shows it, the date in the regional
     // format, the teachers selected.
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
-    const QPixmap picture = screen->grabWindow(WId(window.toULongLong()));
+    const QPixmap picture = screen->grabWindow(WId(m_window.toULongLong()));
     const QString pictures = QStringLiteral(VARNEL_PICTURE_DIR);
     ASSERT_TRUE(QDir().mkpath(pictures));
     EXPECT_TRUE(picture.save(pictures + QStringLiteral("/process-window-%1.png")
@@ -304,15 +305,12 @@ TEST_P(GuiTest, AltEOpensTheErrorReportCaptionedWithItsTitle) {
     EXPECT_GE(picture.width(), 600);
 
     gui.key(QStringLiteral("alt+a"));
-    gui.waitForMessage(kFinished);
-    gui.key(QStringLiteral("Return"));
-    gui.waitFor(QStringLiteral("answer: "));
+    answer(gui, kFinished);
     gui.key(QStringLiteral("alt+e"));
     EXPECT_FALSE(gui.waitForWindow(QStringLiteral("^Reporte de Errores$")).isEmpty());
     gui.key(QStringLiteral("Escape"));
     EXPECT_EQ(gui.waitFor(QStringLiteral("focus: ")), QStringLiteral("focus: BitBtnAcepta"));
-    gui.key(QStringLiteral("alt+c"));
-    EXPECT_EQ(gui.finish(), 0) << gui.errors().toStdString();
+    closeWithCancel(gui);
 }
 
 VARNEL_INSTANTIATE_DB_TEST(GuiTest);
