@@ -170,10 +170,10 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
     BitBtnRegistro->setEnabled(false);
 
     // The panel first, then the grid, the buttons, and the base form's company and selection.
-    QWidget* const chain[] = {ChkValSema,    EdtFecProc,    CBxNroSema,   ChkPagStra,
-                                    ChkVistaPrevia, DBGNmDhodo,   BitBtnAcepta, BitBtnErrores,
-                                    BitBtnCancela, BitBtnAyuda,   BitBtnRegistro, cmbEmpresa,
-                                    VLDBQbe1};
+    QWidget* const chain[] = {ChkValSema,     EdtFecProc,  CBxNroSema,     ChkPagStra,
+                              ChkVistaPrevia, DBGNmDhodo,  BitBtnAcepta,   BitBtnErrores,
+                              BitBtnCancela,  BitBtnAyuda, BitBtnRegistro, cmbEmpresa,
+                              VLDBQbe1};
     for (std::size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 

@@ -2,8 +2,6 @@
 #include "process/progress_window.h"
 
 #include "engine/dtm_nmdphdn.h"
-#include "host/framework/db_grid.h"
-#include "host/framework/qbe_control.h"
 #include "gnlibre/dtm_gnlibre.h"
 #include "host/core/application.h"
 #include "host/core/messages.h"
@@ -11,6 +9,8 @@
 #include "host/data/client_dataset.h"
 #include "host/data/data_server.h"
 #include "host/data/local_dataset.h"
+#include "host/framework/db_grid.h"
+#include "host/framework/qbe_control.h"
 #include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/text.h"

@@ -194,14 +194,14 @@ void readCurrency(const QLocale& locale, FormatSettings& fs) {
     const QString between = before ? one.mid(symbol + fs.currencyString.size(),
                                              digit - symbol - fs.currencyString.size())
                                    : one.mid(digit + 1, symbol - digit - 1);
-    const bool spaced = std::any_of(between.begin(), between.end(),
-                                    [](QChar c) { return c.isSpace(); });
+    const bool spaced =
+        std::any_of(between.begin(), between.end(), [](QChar c) { return c.isSpace(); });
     fs.currencyFormat = (before ? 0 : 1) + (spaced ? 2 : 0);
     const qsizetype point = one.indexOf(locale.decimalPoint(), digit);
     int decimals = 0;
     if (point > digit)
-        for (qsizetype i = point + locale.decimalPoint().size(); i < one.size() && one.at(i).isDigit();
-             ++i)
+        for (qsizetype i = point + locale.decimalPoint().size();
+             i < one.size() && one.at(i).isDigit(); ++i)
             ++decimals;
     fs.currencyDecimals = decimals;
 }
@@ -209,9 +209,9 @@ void readCurrency(const QLocale& locale, FormatSettings& fs) {
 // Every text copied, so that nothing kept points into the memory of a module that set it.
 FormatSettings ownedSettings(const FormatSettings& from) {
     FormatSettings fs = from;
-    for (QString* text : {&fs.shortDateFormat, &fs.longDateFormat, &fs.shortTimeFormat,
-                          &fs.longTimeFormat, &fs.timeAMString, &fs.timePMString,
-                          &fs.currencyString})
+    for (QString* text :
+         {&fs.shortDateFormat, &fs.longDateFormat, &fs.shortTimeFormat, &fs.longTimeFormat,
+          &fs.timeAMString, &fs.timePMString, &fs.currencyString})
         *text = ownedCopy(*text);
     for (auto* names : {&fs.shortMonthNames, &fs.longMonthNames})
         for (QString& name : *names)

@@ -56,8 +56,8 @@ struct VARNEL_RUNTIME_EXPORT FormatSettings {
 // The user's locale: VARNEL_LOCALE when set (es_CO, en_US ...), else QLocale::system().
 VARNEL_RUNTIME_EXPORT QLocale userLocale();
 
-// The process-wide settings: from userLocale(). Setting them keeps a copy that owns every text, so settings a module
-// made stay valid after the module is unloaded.
+// The process-wide settings: from userLocale(). Setting them keeps a copy that owns every text, so
+// settings a module made stay valid after the module is unloaded.
 VARNEL_RUNTIME_EXPORT const FormatSettings& formatSettings();
 VARNEL_RUNTIME_EXPORT void setFormatSettings(const FormatSettings& settings);
 // Re-reads VARNEL_LOCALE / the system locale (tests switch locales with it).

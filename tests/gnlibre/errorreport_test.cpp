@@ -223,9 +223,8 @@ TEST_P(ErrorReportTest, ThePreviewIsCaptionedWithTheTitleTheHeaderPrints) {
     const struct {
         const char* field;
         const char* caption;
-    } cases[] = {{"Reporte de Errores", "Reporte de Errores"},
-                 {" ", "Reporte Errores"},
-                 {"", "RptErrores"}};
+    } cases[] = {
+        {"Reporte de Errores", "Reporte de Errores"}, {" ", "Reporte Errores"}, {"", "RptErrores"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         m_report->gStTituloRpt = QString::fromUtf8(c.field);

@@ -66,8 +66,7 @@ protected:
         if (!display()) {
             if (qEnvironmentVariable("CI") == QLatin1String("true"))
                 FAIL() << "CI runs the window tests: " << displayProblem().toStdString();
-            GTEST_SKIP() << "no X server for the window tests: "
-                         << displayProblem().toStdString();
+            GTEST_SKIP() << "no X server for the window tests: " << displayProblem().toStdString();
         }
         DemoDbTest::SetUp();
     }
@@ -170,9 +169,9 @@ TEST_P(GuiTest, TheTabCycleStartsInThePanelAndSkipsTheDateButton) {
     ASSERT_FALSE(gui.mainWindow().isEmpty());
     ASSERT_EQ(gui.waitFor(QStringLiteral("focus: ")), QStringLiteral("focus: ChkValSema"));
     // Errores and Registro are off before a run; the date button and the scroll box are no stops.
-    const QStringList cycle = {"EdtFecProc",    "CBxNroSema",   "ChkPagStra",  "ChkVistaPrevia",
-                               "DBGNmDhodo",    "BitBtnAcepta", "BitBtnCancela", "BitBtnAyuda",
-                               "cmbEmpresa",    "VLDBQbe1",     "ChkValSema"};
+    const QStringList cycle = {"EdtFecProc", "CBxNroSema",   "ChkPagStra",    "ChkVistaPrevia",
+                               "DBGNmDhodo", "BitBtnAcepta", "BitBtnCancela", "BitBtnAyuda",
+                               "cmbEmpresa", "VLDBQbe1",     "ChkValSema"};
     for (const QString& expected : cycle)
         EXPECT_EQ(gui.focusAfter(QStringLiteral("Tab")), expected);
     EXPECT_EQ(gui.focusAfter(QStringLiteral("shift+Tab")), QStringLiteral("VLDBQbe1"));
@@ -300,8 +299,8 @@ TEST_P(GuiTest, AltEOpensTheErrorReportCaptionedWithItsTitle) {
     const QPixmap picture = screen->grabWindow(WId(m_window.toULongLong()));
     const QString pictures = QStringLiteral(VARNEL_PICTURE_DIR);
     ASSERT_TRUE(QDir().mkpath(pictures));
-    EXPECT_TRUE(picture.save(pictures + QStringLiteral("/process-window-%1.png")
-                                            .arg(backendName(backend()).toLower())));
+    EXPECT_TRUE(picture.save(
+        pictures + QStringLiteral("/process-window-%1.png").arg(backendName(backend()).toLower())));
     EXPECT_GE(picture.width(), 600);
 
     gui.key(QStringLiteral("alt+a"));

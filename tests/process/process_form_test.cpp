@@ -56,11 +56,11 @@ TEST_P(ProcessForm, ControlsTheirPlacesAndTabOrder) {
     EXPECT_EQ(form->VlFecProc->toolTip(), QStringLiteral("Fecha Proceso"));
     // The tab stops in order, from the panel's first control round to it again; the date button
     // and the scroll box are none.
-    const QList<QWidget*> expected = {
-        form->ChkValSema,   form->EdtFecProc,    form->CBxNroSema,    form->ChkPagStra,
-        form->ChkVistaPrevia, form->DBGNmDhodo,  form->BitBtnAcepta,  form->BitBtnErrores,
-        form->BitBtnCancela, form->BitBtnAyuda,  form->BitBtnRegistro, form->cmbEmpresa,
-        form->VLDBQbe1,     form->ChkValSema};
+    const QList<QWidget*> expected = {form->ChkValSema,   form->EdtFecProc,     form->CBxNroSema,
+                                      form->ChkPagStra,   form->ChkVistaPrevia, form->DBGNmDhodo,
+                                      form->BitBtnAcepta, form->BitBtnErrores,  form->BitBtnCancela,
+                                      form->BitBtnAyuda,  form->BitBtnRegistro, form->cmbEmpresa,
+                                      form->VLDBQbe1,     form->ChkValSema};
     QList<QWidget*> stops = {form->ChkValSema};
     QWidget* w = form->ChkValSema;
     for (int step = 0; step < 500 && stops.size() < expected.size(); ++step) {
@@ -97,8 +97,8 @@ TEST_P(ProcessForm, ChoosingAnotherCompanyClosesTheSelection) {
         form->BitBtnAceptaClick(form->BitBtnAcepta);
         ADD_FAILURE() << "the run started";
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("No ha Seleccionado los Docentes a Procesar")));
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("No ha Seleccionado los Docentes a Procesar")));
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVED")), before);
 }

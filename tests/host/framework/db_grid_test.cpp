@@ -1,5 +1,5 @@
-#include "host/framework/db_grid.h"
 #include "host/core/scripted_messages.h"
+#include "host/framework/db_grid.h"
 
 #include "gnlibre/sqltext.h"
 #include "host/data/local_dataset.h"

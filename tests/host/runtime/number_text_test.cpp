@@ -95,8 +95,7 @@ TEST_P(StrToFloatRefuses, ConversionError) {
         strToFloat(text, esCO());
         ADD_FAILURE() << "no exception";
     } catch (const ConversionError& e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("'%1' no es un número válido").arg(text));
+        EXPECT_EQ(e.message(), QStringLiteral("'%1' no es un número válido").arg(text));
     }
 }
 
