@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need (--tests adds PostgreSQL, --fuzz clang
-# and libFuzzer); installs nothing when all are there.
+# Installs the Debian packages the build and the tests need (--tests adds PostgreSQL and what
+# the package's checks use, --package the same, --fuzz clang and libFuzzer); installs nothing
+# when all are there.
 set -euo pipefail
 
 packages=(
@@ -8,10 +9,13 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc-dev
   libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
   fonts-liberation poppler-utils
+  help2man file
 )
+# PostgreSQL for the tests; lintian, man and bash-completion for the package's checks.
+test_packages=(lintian man-db bash-completion postgresql)
 for arg in "$@"; do
   case "$arg" in
-    --tests) packages+=(postgresql) ;;
+    --tests | --package) packages+=("${test_packages[@]}") ;;
     --fuzz) packages+=(clang-14 libfuzzer-14-dev) ;;
   esac
 done
