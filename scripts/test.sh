@@ -24,6 +24,10 @@ ctest --output-on-failure -j"$(nproc)" --timeout 300
 # must write the same novelties on both databases.
 QT_LOGGING_RULES="*.warning=false" "$build/bin/varnel_bench" --teachers 300 --history 12
 
+# The Debian package: a Release build of the product in a folder of its own, checked, installed
+# into a scratch root and run from there alone on both databases (the cluster above).
+"$root/scripts/package.sh"
+
 # The fuzz targets, a short run each: in CI, or locally when VARNEL_FUZZ_SECONDS is set.
 if [[ "${CI:-}" == "true" || -n "${VARNEL_FUZZ_SECONDS:-}" ]]; then
   "$root/scripts/fuzz.sh" "${VARNEL_FUZZ_SECONDS:-10}"

@@ -22,7 +22,7 @@ public:
     MessageAnswer show(MessageKind kind, const QString& title, const QString& text) override {
         QString oneLine = text;
         oneLine.replace(u'\n', u' ');
-        traceLine(QStringLiteral("message: %1: %2").arg(messageKindName(kind), oneLine));
+        traceLine(QStringLiteral("message: %1: %2").arg(QString::fromUtf8(messageKindTag(kind)), oneLine));
         const MessageAnswer answer = m_screen.show(kind, title, text);
         traceLine(QStringLiteral("answer: %1")
                       .arg(answer == MessageAnswer::Yes  ? QStringLiteral("Sí")

@@ -34,18 +34,18 @@ QString titleOrDefault(const QString& title) {
 
 } // namespace
 
-QString messageKindName(MessageKind kind) {
+const char* messageKindTag(MessageKind kind) {
     switch (kind) {
     case MessageKind::Information:
-        return QStringLiteral("Información");
+        return "Información";
     case MessageKind::Plain:
-        return QStringLiteral("Mensaje");
+        return "Mensaje";
     case MessageKind::Question:
-        return QStringLiteral("Pregunta");
+        return "Pregunta";
     case MessageKind::Error:
-        return QStringLiteral("Error");
+        return "Error";
     }
-    return {};
+    return "";
 }
 
 void setDefaultMessageBackendFactory(MessageBackendFactory factory) {
@@ -101,7 +101,7 @@ MessageAnswer ScriptedMessages::show(MessageKind kind, const QString& title, con
     m_shown.append({kind, ownedCopy(title), ownedCopy(text), answer});
     if (m_echo) {
         std::FILE* out = kind == MessageKind::Error ? stderr : stdout;
-        QByteArray line = messageKindName(kind).toUtf8() + ": " + text.toUtf8();
+        QByteArray line = QByteArray(messageKindTag(kind)) + ": " + text.toUtf8();
         if (kind == MessageKind::Question)
             line += answer == MessageAnswer::Yes ? " [Sí]" : " [No]";
         std::fprintf(out, "%s\n", line.constData());

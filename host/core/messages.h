@@ -18,8 +18,8 @@ enum class MessageKind {
 
 enum class MessageAnswer { Ok, Yes, No };
 
-// The kind as a line of text names it: "Información", "Mensaje", "Pregunta", "Error".
-VARNEL_CORE_EXPORT QString messageKindName(MessageKind kind);
+// The kind's word where a message is written as a line: "Información", "Error" ...
+VARNEL_CORE_EXPORT const char* messageKindTag(MessageKind kind);
 
 // Where the host's messages go: message boxes on a screen, the terminal or a script without one.
 class VARNEL_CORE_EXPORT MessageBackend {

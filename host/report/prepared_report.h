@@ -72,7 +72,8 @@ public:
     // Sets the device's page to the report's size without margins and paints every page.
     // Throws Exception when the device cannot be painted on.
     void print(QPagedPaintDevice& device) const;
-    // Throws Exception(Io) when the file cannot be written.
+    // Written whole or not at all (AtomicFile): throws Exception(Io) naming the file and the
+    // system's reason, the earlier file left as it was.
     void writePdf(const QString& path) const;
 
 private:

@@ -231,6 +231,32 @@ FormatSettings& global() {
 
 // ---------------------------------------------------------------------------------------------
 
+bool isKnownLocaleName(const QString& name) {
+    QString base = name.trimmed().section(u'.', 0, 0).section(u'@', 0, 0);
+    if (base == QLatin1String("C") || base == QLatin1String("POSIX"))
+        return true;
+    base.replace(u'-', u'_');
+    const QStringList parts = base.split(u'_');
+    const QLocale locale(base);
+    if (parts.front().isEmpty() || locale.language() == QLocale::C ||
+        QLocale::languageToCode(locale.language()).compare(parts.front(), Qt::CaseInsensitive) != 0)
+        return false;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        const bool territory =
+            (part.size() == 2 && part[0].isLetter()) || (part.size() == 3 && part[0].isDigit());
+        if (part.size() == 4) {
+            if (QLocale::scriptToCode(locale.script()).compare(part, Qt::CaseInsensitive) != 0)
+                return false;
+            continue;
+        }
+        if (!territory ||
+            QLocale::territoryToCode(locale.territory()).compare(part, Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
 FormatSettings FormatSettings::fromLocale(const QLocale& locale) {
     if (locale.language() == QLocale::C)
         return invariant();
