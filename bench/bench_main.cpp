@@ -333,8 +333,8 @@ Row measure(const QString& varnel, const Backend& b, int teachers, int history, 
                  .arg(QString::fromLocal8Bit(run.output), QString::fromLocal8Bit(run.errors)));
     row.run = run.seconds;
     row.peakKb = run.peakKb;
-    static const QRegularExpression statements(
-        QStringLiteral("^Statements sent to the data server: \\d+ \\(([0-9.]+) per teacher\\)"));
+    static const QRegularExpression statements(QStringLiteral(
+        "^Sentencias enviadas al servidor de datos: \\d+ \\(([0-9.]+) por docente\\)"));
     for (const QByteArray& line : run.output.split('\n')) {
         const QString text = QString::fromLocal8Bit(line);
         if (const auto m = statements.match(text); m.hasMatch())

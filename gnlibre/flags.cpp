@@ -4,6 +4,7 @@
 #include "host/data/query.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/file_lock.h"
+#include "host/runtime/system_error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <numeric>
 
@@ -93,6 +95,56 @@ bool fileExists(const QString& path) {
 
 Exception flagsIoError(const QString& text) {
     return Exception(text, ErrorKind::Io);
+}
+
+// folder + name + "_" + n in "%.3d" + extension.
+QString numberedName(const SplitName& s, int n) {
+    return QStringLiteral("%1%2_%3%4")
+        .arg(s.folder, s.name, QString::asprintf("%.3d", n), s.extension);
+}
+
+// pStFileName + n in "00#" + "." + pStFileExt.
+QString drawnName(const QString& prefix, int n, const QString& extension) {
+    return prefix + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) + QLatin1Char('.') +
+           extension;
+}
+
+// The hundred numbers of the drawn names, in random order: each tried once, a bound that still
+// finds the last free name.
+std::array<int, 100> drawOrder() {
+    std::array<int, 100> numbers{};
+    std::iota(numbers.begin(), numbers.end(), 0);
+    std::shuffle(numbers.begin(), numbers.end(), *QRandomGenerator::global());
+    return numbers;
+}
+
+Exception noNumberLeft(const QString& fileName) {
+    return flagsIoError(QStringLiteral("No hay un número libre para el archivo %1: los números 001 "
+                                       "a %2 están ocupados")
+                            .arg(fileName)
+                            .arg(INT16_MAX));
+}
+
+Exception allDrawnNamesTaken(const QString& prefix, const QString& extension, const char* how) {
+    const QString ext = QLatin1Char('.') + extension;
+    return flagsIoError(QStringLiteral("Los 100 nombres de archivo ") + prefix +
+                        QStringLiteral("000") + ext + QStringLiteral(" a ") + prefix +
+                        QStringLiteral("099") + ext + QLatin1String(how));
+}
+
+// Creates the file, empty, only when there is none by that name: true when this call made it,
+// false when it was there. Throws Exception(Io) naming it for any other failure.
+bool createExclusively(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    throw flagsIoError(
+        QStringLiteral("No se pudo crear el archivo %1: %2").arg(path, systemErrorText(errno)));
 }
 
 } // namespace
@@ -195,12 +247,8 @@ void GnFlags::CerrarBanderas(TDateTime, TDateTime) {
 
 QString GnFlags::GenerarSecuenciaArchivo(const QString& pStFileName, bool pBoUseExist) {
     const SplitName s = splitFileName(pStFileName);
-    const auto candidate = [&s](int n) {
-        return QStringLiteral("%1%2_%3%4")
-            .arg(s.folder, s.name, QString::asprintf("%.3d", n), s.extension);
-    };
     int n = 1;
-    QString path = candidate(n);
+    QString path = numberedName(s, n);
     if (!fileExists(path))
         return path;
     for (;;) {
@@ -208,12 +256,8 @@ QString GnFlags::GenerarSecuenciaArchivo(const QString& pStFileName, bool pBoUse
             return path;
         // The number is 16 bits wide; past it the names would start again from the lowest.
         if (n == INT16_MAX)
-            throw flagsIoError(
-                QStringLiteral("No hay un número libre para el archivo %1: los números 001 a "
-                               "%2 están ocupados")
-                    .arg(pStFileName)
-                    .arg(INT16_MAX));
-        path = candidate(++n);
+            throw noNumberLeft(pStFileName);
+        path = numberedName(s, ++n);
         if (!fileExists(path))
             return path;
     }
@@ -221,20 +265,33 @@ QString GnFlags::GenerarSecuenciaArchivo(const QString& pStFileName, bool pBoUse
 
 void GnFlags::GenerarSecuenciaArchivo(const QString& pStFileName, const QString& pStFileExt,
                                       QString& pStArchivoError) {
-    std::array<int, 100> numbers{};
-    std::iota(numbers.begin(), numbers.end(), 0);
-    // Each name is tried once, in random order: a bound that still finds the last free name.
-    std::shuffle(numbers.begin(), numbers.end(), *QRandomGenerator::global());
-    for (const int n : numbers) {
-        pStArchivoError = pStFileName + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) +
-                          QLatin1Char('.') + pStFileExt;
+    for (const int n : drawOrder()) {
+        pStArchivoError = drawnName(pStFileName, n, pStFileExt);
         if (!fileExists(pStArchivoError) || !ArchivoenUso(pStArchivoError))
             return;
     }
-    const QString ext = QLatin1Char('.') + pStFileExt;
-    throw flagsIoError(QStringLiteral("Los 100 nombres de archivo ") + pStFileName +
-                       QStringLiteral("000") + ext + QStringLiteral(" a ") + pStFileName +
-                       QStringLiteral("099") + ext + QStringLiteral(" están en uso"));
+    throw allDrawnNamesTaken(pStFileName, pStFileExt, " están en uso");
+}
+
+QString GnFlags::ReservarSecuenciaArchivo(const QString& pStFileName) {
+    const SplitName s = splitFileName(pStFileName);
+    for (int n = 1;; ++n) {
+        const QString path = numberedName(s, n);
+        if (createExclusively(path))
+            return path;
+        if (n == INT16_MAX)
+            throw noNumberLeft(pStFileName);
+    }
+}
+
+void GnFlags::ReservarSecuenciaArchivo(const QString& pStFileName, const QString& pStFileExt,
+                                       QString& pStArchivoError) {
+    for (const int n : drawOrder()) {
+        pStArchivoError = drawnName(pStFileName, n, pStFileExt);
+        if (createExclusively(pStArchivoError))
+            return;
+    }
+    throw allDrawnNamesTaken(pStFileName, pStFileExt, " ya existen");
 }
 
 bool GnFlags::ArchivoenUso(const QString& pStFileName) {

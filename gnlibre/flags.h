@@ -60,6 +60,14 @@ public:
     // in random order; throws Exception(Io) naming the prefix when all are held.
     static void GenerarSecuenciaArchivo(const QString& pStFileName, const QString& pStFileExt,
                                         QString& pStArchivoError);
+    // The reserving forms of the two above: the name is taken by creating the file, empty and
+    // exclusively (O_EXCL, mode 0666 less the umask), so no other caller, in this or any other
+    // process, is handed it too; an existing file is never reused. The file is the caller's
+    // to fill, replace (AtomicFile) or remove. Throw Exception(Io) naming the file when it
+    // cannot be created, or when every name is taken.
+    static QString ReservarSecuenciaArchivo(const QString& pStFileName);
+    static void ReservarSecuenciaArchivo(const QString& pStFileName, const QString& pStFileExt,
+                                         QString& pStArchivoError);
     // The file exists and is in use (above), or cannot be opened for reading and writing.
     static bool ArchivoenUso(const QString& pStFileName);
 

@@ -3,6 +3,8 @@
 #include "gnlibre/rounding.h"
 
 #include "host/data/dataset.h"
+#include "host/data/field.h"
+#include "host/data/query.h"
 #include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/format_settings.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 
 namespace varnel {
@@ -17,6 +20,9 @@ namespace varnel {
 namespace {
 
 const char* const kNoExiste = "NO EXISTE";
+
+// The tables whose rows are keyed by a login id, of every company.
+const char* const kSessionTables[] = {"GN_DLOGE", "GN_LOGPR", "GN_DLOGF"};
 
 QString textsRoot() {
     const QString fromEnv = qEnvironmentVariable("VARNEL_TEXTS_ROOT");
@@ -209,6 +215,30 @@ void GnSession::DiviPol(RemoteConnection& DComConnection, Dataset& pDataSet,
                 QStringLiteral("DiviPol no devolvió nombre para el campo %1").arg(pCampos[i]));
         field.setAsString(names.array()[static_cast<size_t>(i)].toString());
     }
+}
+
+int32_t GnSession::GenerarSesion(SDatabase& pDataBase, const std::function<int32_t()>& pDraw) {
+    SQuery q;
+    q.setDatabase(&pDataBase);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int32_t number =
+            pDraw ? pDraw() : int32_t(QRandomGenerator::system()->bounded(1, INT32_MAX));
+        bool used = false;
+        for (const char* table : kSessionTables) {
+            q.close();
+            q.setSqlText(QStringLiteral(" SELECT COUNT(*) AS CONTEO FROM ") + QLatin1String(table) +
+                         QStringLiteral(" WHERE RMT_LOGP = :PIN_RMT_LOGP "));
+            q.paramByName(QStringLiteral("PIN_RMT_LOGP")).setAsInteger(number);
+            q.open();
+            used = q.fieldByName(QStringLiteral("CONTEO")).asInteger() > 0;
+            q.close();
+            if (used)
+                break;
+        }
+        if (!used)
+            return number;
+    }
+    throw Exception(QStringLiteral("GenerarSesion: no se halló un número de sesión libre"));
 }
 
 } // namespace varnel

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace varnel {
@@ -57,6 +58,13 @@ public:
     // NotFound for a field it lacks (fields set before keep their values).
     void DiviPol(RemoteConnection& DComConnection, Dataset& pDataSet,
                  const std::vector<Variant>& pCodigos, const QStringList& pCampos);
+
+    // A new login id (the session number that keys the error log): a random number from 1 to
+    // 2^31 - 2 that no row of the log tables (GN_DLOGE, GN_LOGPR, GN_DLOGF) of any company
+    // holds. Unlike the process id it does not repeat across hosts and containers, and taking
+    // it writes nothing. pDraw stands in for the random source (tests). Throws DatabaseError
+    // with the database's text.
+    static int32_t GenerarSesion(SDatabase& pDataBase, const std::function<int32_t()>& pDraw = {});
 
     // The file FechaServidor and VersionMSSQL read, or an empty text when there is none.
     static QString textsFilePath();

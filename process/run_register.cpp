@@ -5,13 +5,12 @@
 #include "host/data/local_dataset.h"
 #include "host/report/band_report.h"
 #include "host/report/prepared_report.h"
+#include "host/runtime/atomic_file.h"
+#include "host/runtime/csv_writer.h"
 #include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/number_format.h"
 #include "host/runtime/text.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 #include <map>
 #include <set>
@@ -44,15 +43,6 @@ QString plainNumber(double value) {
 QString isoDate(TDateTime value) {
     const DateParts d = decodeDate(value);
     return QString::asprintf("%04d-%02d-%02d", d.year, d.month, d.day);
-}
-
-QString csvField(const QString& text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
-        !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return u'"' + quoted + u'"';
 }
 
 QString amount(double value) {
@@ -131,37 +121,34 @@ RunRegister RunRegister::collect(RemoteConnection& connection, const RunResult& 
 }
 
 QByteArray RunRegister::csv() const {
-    QString out;
-    const auto row = [&out](std::initializer_list<QString> fields) {
-        QStringList quoted;
-        for (const QString& f : fields)
-            quoted << csvField(f);
-        out += quoted.join(u',') + QLatin1String("\r\n");
-    };
-    row({QStringLiteral("Tipo"), QStringLiteral("Fecha Pago"), QStringLiteral("Identificación"),
-         QStringLiteral("Nombre"), QStringLiteral("Concepto"), QStringLiteral("Centro de Costo"),
-         QStringLiteral("Cantidad"), QStringLiteral("Valor")});
+    using Cell = CsvWriter;
+    CsvWriter out;
+    out.row({Cell::text(QStringLiteral("Tipo")), Cell::text(QStringLiteral("Fecha Pago")),
+             Cell::text(QStringLiteral("Identificación")), Cell::text(QStringLiteral("Nombre")),
+             Cell::text(QStringLiteral("Concepto")), Cell::text(QStringLiteral("Centro de Costo")),
+             Cell::text(QStringLiteral("Cantidad")), Cell::text(QStringLiteral("Valor"))});
     for (const Line& l : m_lines)
-        row({QStringLiteral("Novedad"), isoDate(l.paymentDate), plainNumber(l.codEmpl), l.name,
-             QString::number(l.codConc), QString::number(l.codCcos), plainNumber(l.quantity),
-             plainNumber(l.value)});
+        out.row({Cell::text(QStringLiteral("Novedad")), Cell::text(isoDate(l.paymentDate)),
+                 Cell::number(plainNumber(l.codEmpl)), Cell::text(l.name),
+                 Cell::number(QString::number(l.codConc)), Cell::number(QString::number(l.codCcos)),
+                 Cell::number(plainNumber(l.quantity)), Cell::number(plainNumber(l.value))});
     for (const CentreTotal& c : m_centres)
-        row({QStringLiteral("Total Centro de Costo"),
+        out.row({Cell::text(QStringLiteral("Total Centro de Costo")),
+                 {},
+                 {},
+                 {},
+                 {},
+                 Cell::number(QString::number(c.codCcos)),
+                 Cell::number(plainNumber(c.quantity)),
+                 Cell::number(plainNumber(c.value))});
+    out.row({Cell::text(QStringLiteral("Total Proceso")),
              {},
              {},
              {},
              {},
-             QString::number(c.codCcos),
-             plainNumber(c.quantity),
-             plainNumber(c.value)});
-    row({QStringLiteral("Total Proceso"),
-         {},
-         {},
-         {},
-         {},
-         {},
-         plainNumber(m_totalQuantity),
-         plainNumber(m_totalValue)});
+             {},
+             Cell::number(plainNumber(m_totalQuantity)),
+             Cell::number(plainNumber(m_totalValue))});
     const std::pair<const char*, int> counts[] = {
         {"Docentes Seleccionados", m_run.selected},
         {"Docentes Procesados", m_run.processed},
@@ -169,16 +156,19 @@ QByteArray RunRegister::csv() const {
         {"Docentes con Error", m_run.failed},
     };
     for (const auto& [label, count] : counts)
-        row({QString::fromUtf8(label), {}, {}, {}, {}, {}, QString::number(count), {}});
-    return out.toUtf8();
+        out.row({Cell::text(QString::fromUtf8(label)),
+                 {},
+                 {},
+                 {},
+                 {},
+                 {},
+                 Cell::number(QString::number(count)),
+                 {}});
+    return out.bytes();
 }
 
 void RunRegister::writeCsv(const QString& path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv()) < 0 || !file.commit())
-        throw Exception(QStringLiteral("No se pudo escribir el registro '%1': %2")
-                            .arg(path, file.errorString()),
-                        ErrorKind::Io);
+    AtomicFile::writeWhole(path, csv());
 }
 
 report::PreparedReport RunRegister::prepare(SClientDataSet& company, const QString& user,

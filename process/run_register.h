@@ -74,10 +74,11 @@ public:
     double totalQuantity() const { return m_totalQuantity; }
     double totalValue() const { return m_totalValue; }
 
-    // UTF-8, comma separated, one header row, numbers with a dot, dates ISO, fields quoted
-    // where they hold a comma, a quote or a line break. The same run gives the same bytes.
+    // CSV as CsvWriter writes it (a name that would read as a formula is defused), one header
+    // row, numbers with a dot, dates ISO. The same run gives the same bytes.
     QByteArray csv() const;
-    // Throws Exception(Io) when the file cannot be written.
+    // Written whole or not at all (AtomicFile); throws Exception(Io) naming the file and the
+    // system's reason, the earlier file left as it was.
     void writeCsv(const QString& path) const;
     // The printed register under the company's header (company: GN_EMPRE's row, as the
     // process form's QryGnEmpre holds it), with a bar chart of value per cost centre.

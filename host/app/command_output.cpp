@@ -1,6 +1,7 @@
 #include "command_output.h"
 
 #include "exit_codes.h"
+#include "terminal_output.h"
 
 #include "host/runtime/exception.h"
 
@@ -17,14 +18,14 @@ QTextStream& standardError() {
 }
 
 int reportUsageError(const char* command, const QString& message) {
-    standardError() << "varnel " << command << ": " << message << "\n"
-                    << "Run 'varnel " << command << " --help' for the options.\n";
+    reportFailure(command, message);
+    standardError() << "Escriba 'varnel " << command << " --help' para ver las opciones.\n";
     standardError().flush();
     return kExitUsage;
 }
 
 int reportFailure(const char* command, const QString& message) {
-    standardError() << "varnel " << command << ": " << message << "\n";
+    standardError() << "varnel " << command << ": " << terminalText(message) << "\n";
     standardError().flush();
     return kExitFailure;
 }
@@ -42,8 +43,28 @@ std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& a
     const QStringList given = parser.positionalArguments();
     if (positionals >= 0 && given.size() > positionals)
         return reportUsageError(command,
-                                QStringLiteral("unexpected argument '%1'").arg(given[positionals]));
+                                QStringLiteral("sobra el argumento '%1'").arg(given[positionals]));
     return std::nullopt;
+}
+
+QString commandSynopsis(const QString& command, const QList<SynopsisOption>& options) {
+    constexpr qsizetype kWidth = 92;
+    const QString indent(6, u' ');
+    QStringList lines{QStringLiteral("  ") + command};
+    for (const SynopsisOption& o : options) {
+        QString word = QStringLiteral("--") + o.option->names().constLast();
+        if (!o.option->valueName().isEmpty())
+            word += QStringLiteral(" <%1>").arg(o.option->valueName());
+        if (!o.required)
+            word = u'[' + word + u']';
+        if (o.repeated)
+            word += QStringLiteral("...");
+        if (lines.constLast().size() + 1 + word.size() > kWidth)
+            lines.append(indent + word);
+        else
+            lines.last() += u' ' + word;
+    }
+    return lines.join(u'\n');
 }
 
 QString exceptionText(const std::exception& error) {

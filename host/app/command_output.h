@@ -15,9 +15,10 @@ QTextStream& standardOutput();
 QTextStream& standardError();
 
 // "varnel <command>: message" on standard error, and the hint where the options are.
-// Returns kExitUsage.
+// Returns kExitUsage. The message is written as terminalText() makes it.
 int reportUsageError(const char* command, const QString& message);
-// "varnel <command>: message" on standard error. Returns kExitFailure.
+// "varnel <command>: message" on standard error, as terminalText() makes it. Returns
+// kExitFailure.
 int reportFailure(const char* command, const QString& message);
 
 // Parses a command's line: answers --help, refuses what the parser refuses and more than
@@ -26,6 +27,17 @@ int reportFailure(const char* command, const QString& message);
 std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& arguments,
                                 const QCommandLineOption& help, const char* command,
                                 int positionals);
+
+// One option in a command's synopsis: "--name <value>", in brackets unless required, "..."
+// after it when it may be repeated.
+struct SynopsisOption {
+    const QCommandLineOption* option = nullptr;
+    bool required = false;
+    bool repeated = false;
+};
+// "command --a <x> [--b]...", wrapped to the width of a help text, continuation lines
+// indented under the command.
+QString commandSynopsis(const QString& command, const QList<SynopsisOption>& options);
 
 // The message of an error of ours (its Spanish text) or of any other exception.
 QString exceptionText(const std::exception& error);

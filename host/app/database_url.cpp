@@ -10,7 +10,8 @@ namespace varnel {
 
 namespace {
 
-const QString kForms = QStringLiteral("sqlite:PATH or postgresql://[user@]host[:port]/name");
+const QString kForms =
+    QStringLiteral("sqlite:RUTA o postgresql://[usuario@]servidor[:puerto]/nombre");
 
 std::optional<ConnectionSettings> fail(QString* error, const QString& why) {
     if (error)
@@ -30,25 +31,23 @@ std::optional<ConnectionSettings> parseSqlite(const QString& rest, QString* erro
     if (path.startsWith(QLatin1String("//"))) {
         // URL form: only an empty authority makes sense for a local file.
         if (!path.startsWith(QLatin1String("///")))
-            return fail(
-                error,
-                QStringLiteral(
-                    "an SQLite URL names a local file: sqlite:PATH or sqlite:///absolute/path"));
+            return fail(error, QStringLiteral("un URL de SQLite nombra un archivo local: "
+                                              "sqlite:RUTA o sqlite:///ruta/absoluta"));
         path = QUrl::fromPercentEncoding(path.mid(2).toUtf8());
     }
     if (path.isEmpty())
-        return fail(error, QStringLiteral("sqlite: needs the path of the database file"));
+        return fail(error, QStringLiteral("sqlite: lleva la ruta del archivo de la base de datos"));
     if (hasControlCharacter(path))
-        return fail(error, QStringLiteral("the SQLite path holds a control character"));
+        return fail(error, QStringLiteral("la ruta de SQLite contiene un carácter de control"));
     // SQLite would open ":memory:" (and may give other names that begin with ':' a meaning) as a
     // database that vanishes at the end, and reads "file:" names as URIs with their own options.
     if (path.startsWith(u':'))
-        return fail(error, QStringLiteral("sqlite: takes the path of a file, and an in-memory "
-                                          "database keeps nothing; a file whose name begins "
-                                          "with ':' is written ./:name"));
+        return fail(error, QStringLiteral("sqlite: lleva la ruta de un archivo; una base de datos "
+                                          "en memoria (in-memory) no guarda nada. Un archivo "
+                                          "cuyo nombre empieza por ':' se escribe ./:nombre"));
     if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return fail(error, QStringLiteral("sqlite: takes a plain path, not a file: URI; write "
-                                          "sqlite:PATH or sqlite:///absolute/path"));
+        return fail(error, QStringLiteral("sqlite: lleva una ruta simple, no un file: URI; escriba "
+                                          "sqlite:RUTA o sqlite:///ruta/absoluta"));
     ConnectionSettings settings;
     settings.driver = QStringLiteral("SQLITE");
     settings.database = path;
@@ -58,22 +57,25 @@ std::optional<ConnectionSettings> parseSqlite(const QString& rest, QString* erro
 std::optional<ConnectionSettings> parsePostgres(const QString& text, QString* error) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
-        return fail(error, QStringLiteral("the PostgreSQL URL is malformed (%1); expected %2")
-                               .arg(url.errorString().section(u';', 0, 0), kForms));
-    if (url.userInfo(QUrl::FullyEncoded).contains(u':'))
         return fail(error,
-                    QStringLiteral("a password does not belong in the URL; set VARNEL_DB_PASSWORD "
-                                   "or type it at the prompt"));
+                    QStringLiteral("el URL de PostgreSQL está mal formado (%1); se espera %2")
+                        .arg(url.errorString().section(u';', 0, 0), kForms));
+    if (url.userInfo(QUrl::FullyEncoded).contains(u':'))
+        return fail(error, QStringLiteral("la contraseña (password) no va en el URL; póngala en "
+                                          "VARNEL_DB_PASSWORD o escríbala cuando se pida"));
     if (url.hasQuery() || url.hasFragment())
-        return fail(error, QStringLiteral("the PostgreSQL URL takes no ?query or #fragment"));
+        return fail(
+            error, QStringLiteral("el URL de PostgreSQL no lleva ?consulta (query) ni #fragmento"));
     const QString path = url.path(QUrl::FullyDecoded);
     const QString name = path.mid(1);
     if (hasControlCharacter(path) || hasControlCharacter(url.userName(QUrl::FullyDecoded)) ||
         hasControlCharacter(url.host(QUrl::FullyDecoded)))
-        return fail(error, QStringLiteral("the PostgreSQL URL holds a control character"));
+        return fail(error, QStringLiteral("el URL de PostgreSQL contiene un carácter de control"));
     if (!path.startsWith(u'/') || name.isEmpty() || name.contains(u'/'))
-        return fail(error,
-                    QStringLiteral("the PostgreSQL URL must end in /name, the database to use"));
+        return fail(
+            error,
+            QStringLiteral("el URL de PostgreSQL debe terminar en /nombre, la base de datos que "
+                           "se usa"));
 
     ConnectionSettings settings;
     settings.driver = QStringLiteral("PG");
@@ -105,10 +107,9 @@ std::optional<ConnectionSettings> parseDatabaseUrl(const QString& url, QString* 
             return c.isLetterOrNumber() || c == u'+' || c == u'-';
         });
     if (plainScheme)
-        return fail(
-            error,
-            QStringLiteral("databases of kind '%1' are not supported; use %2").arg(scheme, kForms));
-    return fail(error, QStringLiteral("the database must be given as %1").arg(kForms));
+        return fail(error, QStringLiteral("no se admiten bases de datos de tipo '%1'; use %2")
+                               .arg(scheme, kForms));
+    return fail(error, QStringLiteral("la base de datos se indica como %1").arg(kForms));
 }
 
 QString databaseDisplayName(const ConnectionSettings& settings) {

@@ -9,7 +9,7 @@
 namespace varnel {
 
 // A database named on the command line:
-//   sqlite:PATH                 an SQLite file (relative or absolute), created when absent
+//   sqlite:PATH                 an SQLite file (relative or absolute)
 //   sqlite:///ABSOLUTE/PATH     the same in URL form (percent-escapes decoded)
 //   postgresql://[user@][host][:port]/name   (also postgres://; no host: the local socket)
 // The settings carry no password: a URL that holds one is refused, so that it never sits in

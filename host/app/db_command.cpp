@@ -5,6 +5,7 @@
 #include "exit_codes.h"
 #include "password_prompt.h"
 #include "sqlite_file.h"
+#include "terminal_output.h"
 
 #include "host/data/sql_connection.h"
 #include "host/data/sql_dialect.h"
@@ -36,66 +37,69 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
     if (replace)
         standardOutput() << (result.tablesDropped > 0
                                  ? QStringLiteral(
-                                       "Dropped the %1 payroll tables that were there.\n")
+                                       "Se borraron las %1 tablas de nómina que había.\n")
                                        .arg(result.tablesDropped)
-                                 : QStringLiteral("There was no payroll table to drop.\n"));
-    standardOutput() << QStringLiteral("Created the payroll schema in %1: %2 tables.\n")
+                                 : QStringLiteral("No había tablas de nómina que borrar.\n"));
+    standardOutput() << QStringLiteral("Se creó el esquema de nómina en %1: %2 tablas.\n")
                             .arg(where)
                             .arg(result.tablesCreated);
     if (const auto& demo = result.demo) {
-        standardOutput() << QStringLiteral("Wrote demo company %1 \"%2\", school year %3:\n")
+        standardOutput() << QStringLiteral("Se escribió la empresa de demostración %1 \"%2\", año "
+                                           "escolar %3:\n")
                                 .arg(demo->company)
                                 .arg(demo->companyName)
                                 .arg(demo->year);
         standardOutput() << QStringLiteral(
-                                "  %1 teachers with %2 contracts (%3 in the employee table, %4 "
-                                "without a contract row)\n")
+                                "  %1 docentes con %2 contratos (%3 en la tabla de empleados, "
+                                "%4 sin fila de contrato)\n")
                                 .arg(demo->teachers)
                                 .arg(demo->contracts)
                                 .arg(demo->employees)
                                 .arg(demo->withoutContract);
         standardOutput() << QStringLiteral(
-                                "  %1 timetable lines, %2 teacher categories, %3 process groups\n")
+                                "  %1 líneas de horario, %2 categorías docentes, %3 grupos de "
+                                "proceso\n")
                                 .arg(demo->timetableLines)
                                 .arg(demo->categories)
                                 .arg(demo->processGroups);
         standardOutput()
-            << QStringLiteral(
-                   "  %1 calendar days in 2 calendars (%2 public holidays in %3 and %4)\n")
+            << QStringLiteral("  %1 días de calendario en 2 calendarios (%2 festivos en %3 y %4)\n")
                    .arg(demo->calendarDays)
                    .arg(demo->holidays)
                    .arg(demo->year)
                    .arg(demo->year + 1);
-        standardOutput() << QStringLiteral("  %1 payroll weeks, %2 payroll periods\n")
+        standardOutput() << QStringLiteral("  %1 semanas de nómina, %2 períodos de nómina\n")
                                 .arg(demo->payrollWeeks)
                                 .arg(demo->payrollPeriods);
-        standardOutput() << QStringLiteral("  %1 countries, %2 political divisions\n")
+        standardOutput() << QStringLiteral("  %1 países, %2 divisiones políticas\n")
                                 .arg(demo->countries)
                                 .arg(demo->divisions);
-        standardOutput() << QStringLiteral("  %1 novelties of earlier months and other processes\n")
+        standardOutput() << QStringLiteral("  %1 novedades de meses anteriores y de otros "
+                                           "procesos\n")
                                 .arg(demo->novelties);
         standardOutput() << QStringLiteral(
-                                "and company %1 \"%2\": %3 teacher with %4 of the timetable "
-                                "lines, no payroll parameters\n")
+                                "y la empresa %1 \"%2\": %3 docente con %4 de las líneas de "
+                                "horario, sin parámetros de nómina\n")
                                 .arg(kDemoSecondCompany)
                                 .arg(demo->secondCompanyName)
                                 .arg(demo->secondCompanyTeachers)
                                 .arg(demo->secondCompanyLines);
     }
     if (const auto& school = result.school)
-        standardOutput() << QStringLiteral("Grew the school by %1 teachers: %2 contracts, %3 timetable "
-                                "lines, %4 novelties of %5 earlier months and other processes\n")
-                     .arg(school->teachers)
-                     .arg(school->contracts)
-                     .arg(school->timetableLines)
-                     .arg(school->novelties)
-                     .arg(school->historyMonths);
+        standardOutput() << QStringLiteral("Se amplió el colegio en %1 docentes: %2 contratos, %3 "
+                                           "líneas de horario, %4 novedades de %5 "
+                                           "meses anteriores y de otros procesos\n")
+                                .arg(school->teachers)
+                                .arg(school->contracts)
+                                .arg(school->timetableLines)
+                                .arg(school->novelties)
+                                .arg(school->historyMonths);
     standardOutput().flush();
 }
 
 QString schemaPresentMessage(const DatabaseSetupResult& result) {
-    return QStringLiteral("The database already holds the payroll schema (%1 of its %2 tables); "
-                          "nothing was changed. Use --replace to drop it and create it anew.")
+    return QStringLiteral("La base de datos ya tiene el esquema de nómina (%1 de sus %2 tablas); "
+                          "no se cambió nada. Con --replace se borra y se crea de nuevo.")
         .arg(result.tablesFound)
         .arg(result.schemaTables);
 }
@@ -116,7 +120,46 @@ DatabaseSetupResult checkExistingSqliteFile(const ConnectionSettings& settings,
     return checkDatabaseSetup(db, settings.driver, options);
 }
 
+// The options of `varnel db`, once for its parser and for the synopsis of `varnel --help`.
+struct DbOptions {
+    QCommandLineOption database{
+        {QStringLiteral("d"), QStringLiteral("database")},
+        QStringLiteral("The database: sqlite:PATH (a file, created when absent) or "
+                       "postgresql://[user@]host[:port]/name (an existing database)."),
+        QStringLiteral("url")};
+    QCommandLineOption demo{QStringLiteral("demo"),
+                            QStringLiteral("Also write the demo company: a school with about 40 "
+                                           "hourly teachers, their contracts and timetables, "
+                                           "calendars, payroll weeks and periods.")};
+    QCommandLineOption replace{
+        QStringLiteral("replace"),
+        QStringLiteral("Drop the payroll tables that are there, with all their rows, and create "
+                       "them anew. Other tables are left alone; a view, foreign key or function "
+                       "of the site's that depends on them stops it.")};
+    QCommandLineOption year{QStringLiteral("year"),
+                            QStringLiteral("School year of the demo company (default: the "
+                                           "current year); needs --demo."),
+                            QStringLiteral("year")};
+    QCommandLineOption teachers{QStringLiteral("teachers"),
+                                QStringLiteral("Grow the demo school to N teachers of its shape "
+                                               "(40 to 99999), for load tests; needs --demo."),
+                                QStringLiteral("N")};
+    QCommandLineOption history{QStringLiteral("history"),
+                               QStringLiteral("With --teachers: the novelties of that many "
+                                              "months before November (0 to 120)."),
+                               QStringLiteral("months")};
+
+    QList<SynopsisOption> synopsis() const {
+        return {{&database, true}, {&demo}, {&year}, {&teachers}, {&history}, {&replace}};
+    }
+};
+
 } // namespace
+
+QString dbCommandSynopsis() {
+    const DbOptions options;
+    return commandSynopsis(QStringLiteral("db init"), options.synopsis());
+}
 
 int runDbCommand(const QStringList& arguments) {
     // Read once and out of the environment before anything else runs.
@@ -138,42 +181,10 @@ int runDbCommand(const QStringList& arguments) {
                                  QStringLiteral("db"));
     parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("What to do: init."),
                                  QStringLiteral("init"));
-    const QCommandLineOption database(
-        {QStringLiteral("d"), QStringLiteral("database")},
-        QStringLiteral("The database: sqlite:PATH (a file, created when absent) or "
-                       "postgresql://[user@]host[:port]/name (an existing database)."),
-        QStringLiteral("url"));
-    const QCommandLineOption demo(
-        QStringLiteral("demo"),
-        QStringLiteral("Also write the demo company: a school with about 40 hourly "
-                       "teachers, their contracts and timetables, calendars, payroll "
-                       "weeks and periods."));
-    const QCommandLineOption replace(
-        QStringLiteral("replace"),
-        QStringLiteral("Drop the payroll tables that are there, with all their rows, "
-                       "and create them anew. Other tables are left alone; a view, foreign key or "
-                       "function of the site's that depends on them stops it."));
-    const QCommandLineOption year(
-        QStringLiteral("year"),
-        QStringLiteral("School year of the demo company (default: the current year); "
-                       "needs --demo."),
-        QStringLiteral("year"));
-    const QCommandLineOption teachers(
-        QStringLiteral("teachers"),
-        QStringLiteral("Grow the demo school to N teachers of its shape (40 to 99999), for "
-                       "load tests; needs --demo."),
-        QStringLiteral("N"));
-    const QCommandLineOption history(
-        QStringLiteral("history"),
-        QStringLiteral("With --teachers: the novelties of that many months before November "
-                       "(0 to 120)."),
-        QStringLiteral("months"));
-    parser.addOption(database);
-    parser.addOption(demo);
-    parser.addOption(replace);
-    parser.addOption(year);
-    parser.addOption(teachers);
-    parser.addOption(history);
+    const DbOptions o;
+    for (const QCommandLineOption* option :
+         {&o.database, &o.demo, &o.replace, &o.year, &o.teachers, &o.history})
+        parser.addOption(*option);
     const QCommandLineOption help = parser.addHelpOption();
 
     if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, -1))
@@ -181,50 +192,50 @@ int runDbCommand(const QStringList& arguments) {
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < 2)
-        return usageError(QStringLiteral("no action given; the action is init"));
+        return usageError(QStringLiteral("falta la acción; la acción es init"));
     if (positional[1] != u"init")
         return usageError(
-            QStringLiteral("unknown action '%1'; the action is init").arg(positional[1]));
+            QStringLiteral("acción desconocida '%1'; la acción es init").arg(positional[1]));
     if (positional.size() > 2)
-        return usageError(QStringLiteral("unexpected argument '%1'").arg(positional[2]));
-    if (!parser.isSet(database))
-        return usageError(QStringLiteral("--database is required"));
+        return usageError(QStringLiteral("sobra el argumento '%1'").arg(positional[2]));
+    if (!parser.isSet(o.database))
+        return usageError(QStringLiteral("falta la opción --database"));
 
     QString why;
-    std::optional<ConnectionSettings> settings = parseDatabaseUrl(parser.value(database), &why);
+    std::optional<ConnectionSettings> settings = parseDatabaseUrl(parser.value(o.database), &why);
     if (!settings)
         return usageError(why);
 
     DatabaseSetupOptions options;
-    options.replace = parser.isSet(replace);
-    options.demo = parser.isSet(demo);
+    options.replace = parser.isSet(o.replace);
+    options.demo = parser.isSet(o.demo);
     options.demoYear = QDate::currentDate().year();
-    if (parser.isSet(year)) {
+    if (parser.isSet(o.year)) {
         if (!options.demo)
-            return usageError(QStringLiteral("--year needs --demo"));
+            return usageError(QStringLiteral("--year va con --demo"));
         bool ok = false;
-        options.demoYear = parser.value(year).toInt(&ok);
+        options.demoYear = parser.value(o.year).toInt(&ok);
         if (!ok || options.demoYear < 1984 || options.demoYear > 9998)
-            return usageError(QStringLiteral("--year takes a year from 1984 to 9998"));
+            return usageError(QStringLiteral("--year lleva un año de 1984 a 9998"));
     }
 
     SchoolLoadOptions school;
-    if (parser.isSet(teachers)) {
+    if (parser.isSet(o.teachers)) {
         if (!options.demo)
-            return usageError(QStringLiteral("--teachers needs --demo"));
+            return usageError(QStringLiteral("--teachers va con --demo"));
         bool ok = false;
-        school.teachers = parser.value(teachers).toInt(&ok);
+        school.teachers = parser.value(o.teachers).toInt(&ok);
         if (!ok || school.teachers < 40 || school.teachers > kSchoolMaxTeachers)
             return usageError(
-                QStringLiteral("--teachers takes a number from 40 to %1").arg(kSchoolMaxTeachers));
+                QStringLiteral("--teachers lleva un número de 40 a %1").arg(kSchoolMaxTeachers));
     }
-    if (parser.isSet(history)) {
-        if (!parser.isSet(teachers))
-            return usageError(QStringLiteral("--history needs --teachers"));
+    if (parser.isSet(o.history)) {
+        if (!parser.isSet(o.teachers))
+            return usageError(QStringLiteral("--history va con --teachers"));
         bool ok = false;
-        school.historyMonths = parser.value(history).toInt(&ok);
+        school.historyMonths = parser.value(o.history).toInt(&ok);
         if (!ok || school.historyMonths < 0 || school.historyMonths > kSchoolMaxHistoryMonths)
-            return usageError(QStringLiteral("--history takes a number of months from 0 to %1")
+            return usageError(QStringLiteral("--history lleva un número de meses de 0 a %1")
                                   .arg(kSchoolMaxHistoryMonths));
     }
 
@@ -234,7 +245,8 @@ int runDbCommand(const QStringList& arguments) {
     const QString where = databaseDisplayName(*settings);
     const auto failure = [&](const QString& message) {
         closeSqlConnection(kConnection);
-        standardError() << "varnel db init: " << where << ": " << message << "\n";
+        standardError() << "varnel db: " << terminalText(where) << ": " << terminalText(message)
+                        << "\n";
         standardError().flush();
         return kExitFailure;
     };
@@ -266,8 +278,8 @@ int runDbCommand(const QStringList& arguments) {
         if (result.status == DatabaseSetupResult::Status::SchemaPresent)
             return failure(schemaPresentMessage(result));
         if (newFile && !newFile->publish())
-            return failure(QStringLiteral("Another process created the file while this one "
-                                          "worked; it was left as it is and nothing was changed"));
+            return failure(QStringLiteral("Otro proceso creó el archivo mientras este trabajaba; "
+                                          "se dejó como estaba y no se cambió nada"));
         printSummary(*settings, result, options.replace);
         return kExitSuccess;
     } catch (const Exception& e) {

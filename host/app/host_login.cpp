@@ -1,11 +1,16 @@
 #include "host_login.h"
 
+#include "database_check.h"
 #include "database_url.h"
 #include "host_settings.h"
 
+#include "gnlibre/session.h"
 #include "host/core/ugnproce.h"
+#include "host/data/database.h"
+#include "host/data/sql_dialect.h"
 #include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
+#include "host/runtime/exception.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +19,7 @@ namespace varnel {
 namespace {
 
 QString orSetting(bool fromSettings, const char* text, const char* setting) {
-    QString help = QLatin1String(text);
+    QString help = QString::fromUtf8(text);
     if (fromSettings)
         help += QStringLiteral(" (setting %1)").arg(QLatin1String(setting));
     return help + u'.';
@@ -40,7 +45,8 @@ LoginOptions::LoginOptions(bool fromSettings)
            QStringLiteral("user"))
     , module(QStringLiteral("module"),
              QStringLiteral("The process module to load (setting module/path; default "
-                            "../lib/VAvAzeva.odvl beside the program)."),
+                            "%1 beside the program).")
+                 .arg(ProcessModule::defaultRelativePath()),
              QStringLiteral("path")) {}
 
 void LoginOptions::addTo(QCommandLineParser& parser) const {
@@ -58,9 +64,9 @@ std::optional<HostLogin> loginFromOptions(const QCommandLineParser& parser,
         return parser.isSet(option) ? parser.value(option).trimmed() : setting;
     };
     const auto required = [useSettings](const char* option, const char* setting) {
-        QString text = QStringLiteral("--%1 is required").arg(QLatin1String(option));
+        QString text = QStringLiteral("falta la opción --%1").arg(QLatin1String(option));
         if (useSettings)
-            text += QStringLiteral(" (or the setting %1)").arg(QLatin1String(setting));
+            text += QStringLiteral(" (o el ajuste %1)").arg(QLatin1String(setting));
         return text;
     };
     const auto fail = [error](const QString& why) {
@@ -75,6 +81,11 @@ std::optional<HostLogin> loginFromOptions(const QCommandLineParser& parser,
     std::optional<ConnectionSettings> connection = parseDatabaseUrl(databaseUrl, &why);
     if (!connection)
         return fail(QStringLiteral("--database: %1").arg(why));
+    // Before anything opens it for writing: nothing of another program's file is changed, and
+    // a mistyped path leaves no empty database behind.
+    const QString problem = sqliteDatabaseProblem(*connection);
+    if (!problem.isEmpty())
+        return fail(QStringLiteral("--database: %1").arg(problem));
 
     const QString company = value(options.company, settings.company);
     if (company.isEmpty())
@@ -82,13 +93,19 @@ std::optional<HostLogin> loginFromOptions(const QCommandLineParser& parser,
     bool ok = false;
     const int code = company.toInt(&ok);
     if (!ok || code < -32768 || code > 32767)
-        return fail(QStringLiteral("--company takes a company code, a whole number from -32768 "
-                                   "to 32767, not '%1'")
+        return fail(QStringLiteral("--company lleva el código de una empresa, un número entero "
+                                   "de -32768 a 32767, no '%1'")
                         .arg(company));
 
     const QString user = value(options.user, settings.user);
     if (user.isEmpty())
         return fail(required("user", "login/user"));
+    if (user.size() > Ugnproce::kUserCodeLength)
+        return fail(QStringLiteral("--user: el código de usuario '%1' tiene %2 caracteres; el "
+                                   "código de usuario tiene a lo sumo %3")
+                        .arg(user)
+                        .arg(user.size())
+                        .arg(Ugnproce::kUserCodeLength));
     return HostLogin{*connection, qint16(code), user};
 }
 
@@ -99,11 +116,24 @@ QString modulePathFromOptions(const QCommandLineParser& parser, const LoginOptio
     return setting.isEmpty() ? ProcessModule::defaultPath() : setting;
 }
 
+int32_t takeSessionNumber(const ConnectionSettings& settings) {
+    SDatabase db;
+    db.setConnectionSettings(settings);
+    db.open();
+    if (!SqlDialect::forDriver(settings.driver).storesInFile()) {
+        QSqlDatabase connection = db.sqlDatabase();
+        const QString problem =
+            payrollSchemaProblem(connection, settings.driver, databaseDisplayName(settings));
+        if (!problem.isEmpty())
+            throw Exception(problem, ErrorKind::NotFound);
+    }
+    return GnSession::GenerarSesion(db);
+}
+
 void setLoginGlobals(const HostLogin& login) {
+    Ugnproce::gInSessionID = takeSessionNumber(login.connection);
     Ugnproce::gStCodiUsua = login.user;
     Ugnproce::gStDriver = login.connection.driver;
-    // One login per process: the process id keeps concurrent runs' log rows apart.
-    Ugnproce::gInSessionID = qint32(QCoreApplication::applicationPid() & 0x7fffffff);
 }
 
 ModuleLogin moduleLogin(const HostLogin& login, bool withCompany) {

@@ -32,7 +32,9 @@ struct LoginOptions {
 };
 
 // The login from the options; with `useSettings`, an option not given is taken from the user's
-// settings (host_settings.h). On failure *error says in one line what is wrong, naming the
+// settings (host_settings.h). An SQLite database must be a payroll database already
+// (sqliteDatabaseProblem: read-only, nothing created); a user code is at most
+// Ugnproce::kUserCodeLength long. On failure *error says in one line what is wrong, naming the
 // option.
 std::optional<HostLogin> loginFromOptions(const QCommandLineParser& parser,
                                           const LoginOptions& options, bool useSettings,
@@ -40,8 +42,13 @@ std::optional<HostLogin> loginFromOptions(const QCommandLineParser& parser,
 // --module, else the setting module/path, else ProcessModule::defaultPath().
 QString modulePathFromOptions(const QCommandLineParser& parser, const LoginOptions& options);
 
-// Writes the globals a module reads besides its load parameters: user code, driver and a login
-// id of this process for the error log.
+// A new login id for the error log (GnSession::GenerarSesion), on a connection of its own that
+// is closed again. A database on a server is first checked to hold the payroll schema
+// (Exception(NotFound) saying what is missing). Throws DatabaseError with the database's text.
+int32_t takeSessionNumber(const ConnectionSettings& settings);
+
+// Writes the globals a module reads besides its load parameters: user code, driver and a new
+// login id (takeSessionNumber, whose errors it throws).
 void setLoginGlobals(const HostLogin& login);
 
 // What the module's load is given. The company is left blank when `withCompany` is false.

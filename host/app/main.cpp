@@ -1,9 +1,15 @@
 #include "command_line.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 
 #include <cstring>
 #include <memory>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,6 +19,24 @@ bool asksForHelp(int argc, char* argv[]) {
             if (std::strcmp(argv[i], option) == 0)
                 return true;
     return false;
+}
+
+// Without a login session (cron, ssh, a service) there is no XDG_RUNTIME_DIR, and Qt warns on
+// every start before it takes the folder below; the host takes it itself, when it is safe: the
+// user's own and private.
+void provideRuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const passwd* user = ::getpwuid(::geteuid());
+    if (!user || !user->pw_name)
+        return;
+    const QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/runtime-") +
+                                                QString::fromLocal8Bit(user->pw_name));
+    ::mkdir(folder.constData(), 0700);
+    struct stat st = {};
+    if (::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 0777) == 0700)
+        qputenv("XDG_RUNTIME_DIR", folder);
 }
 
 } // namespace
@@ -25,6 +49,8 @@ int main(int argc, char* argv[]) {
                          !asksForHelp(argc, argv);
     if (windows && std::strcmp(command, "run") == 0)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (windows)
+        provideRuntimeFolder();
     std::unique_ptr<QCoreApplication> app = windows
                                                 ? std::make_unique<QApplication>(argc, argv)
                                                 : std::make_unique<QCoreApplication>(argc, argv);

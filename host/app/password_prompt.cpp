@@ -87,7 +87,7 @@ void providePassword(ConnectionSettings& settings, std::optional<QString>& envir
             settings.password = *environmentPassword;
         else if (standardInputIsTerminal())
             settings.password =
-                readPasswordFromTerminal(QStringLiteral("Password for %1: ").arg(displayName));
+                readPasswordFromTerminal(QStringLiteral("Contraseña de %1: ").arg(displayName));
     }
     environmentPassword.reset();
 }

@@ -22,7 +22,7 @@ const char* const kEntryPoints[] = {
 
 QString dlError() {
     const char* text = dlerror();
-    return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
+    return text ? QString::fromLocal8Bit(text) : QStringLiteral("error desconocido");
 }
 
 } // namespace
@@ -33,7 +33,7 @@ ProcessModule::ProcessModule(const QString& path)
     m_handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle)
         throw Exception(
-            QStringLiteral("Cannot load the process module %1: %2").arg(path, dlError()),
+            QStringLiteral("No se pudo cargar el módulo de proceso %1: %2").arg(path, dlError()),
             ErrorKind::NotFound);
     QStringList missing;
     for (const char* name : kEntryPoints)
@@ -42,7 +42,7 @@ ProcessModule::ProcessModule(const QString& path)
     if (!missing.isEmpty()) {
         dlclose(m_handle);
         m_handle = nullptr;
-        throw Exception(QStringLiteral("%1 is not a process module: it does not export %2")
+        throw Exception(QStringLiteral("%1 no es un módulo de proceso: no exporta %2")
                             .arg(path, missing.join(QStringLiteral(", "))),
                         ErrorKind::NotFound);
     }
@@ -60,14 +60,17 @@ ProcessModule::~ProcessModule() {
     }
 }
 
+QString ProcessModule::defaultRelativePath() {
+    return QStringLiteral(VARNEL_LIBDIR_FROM_BINDIR "/VAvAzeva.odvl");
+}
+
 QString ProcessModule::defaultPath() {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../lib/VAvAzeva.odvl"));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + defaultRelativePath());
 }
 
 QWidget* ProcessModule::load(const ModuleLogin& login) {
     if (m_loaded)
-        throw Exception(QStringLiteral("The process module is loaded already"),
+        throw Exception(QStringLiteral("El módulo de proceso ya está cargado"),
                         ErrorKind::InvalidOperation);
     const auto text = [](const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); };
     m_loaded = true; // a failed load may have made some objects; the unload takes them away
@@ -76,7 +79,7 @@ QWidget* ProcessModule::load(const ModuleLogin& login) {
                                    text(login.extraParameters), text(login.versionAndDate));
     QWidget* window = handle ? QWidget::find(WId(handle)) : nullptr;
     if (!window)
-        throw Exception(QStringLiteral("The process module %1 did not open its window").arg(m_path),
+        throw Exception(QStringLiteral("El módulo de proceso %1 no abrió su ventana").arg(m_path),
                         ErrorKind::InvalidOperation);
     return window;
 }

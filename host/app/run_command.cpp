@@ -1,11 +1,15 @@
 #include "run_command.h"
 
 #include "command_output.h"
+#include "database_check.h"
 #include "database_url.h"
+#include "date_words.h"
 #include "exit_codes.h"
 #include "host_login.h"
 #include "password_prompt.h"
 #include "process_module.h"
+#include "qt_translations.h"
+#include "sqlite_file.h"
 #include "terminal_output.h"
 #include "where_criteria.h"
 
@@ -14,25 +18,28 @@
 #include "host/data/dataset.h"
 #include "host/data/field.h"
 #include "host/data/remote_connection.h"
+#include "host/data/sql_dialect.h"
 #include "host/framework/process_form.h"
 #include "host/framework/qbe_control.h"
 #include "host/report/prepared_report.h"
 #include "host/report/report_presenter.h"
+#include "host/runtime/atomic_file.h"
 #include "host/runtime/date_text.h"
 #include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"
+#include "host/runtime/system_error.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QTextStream>
 #include <QWidget>
@@ -40,6 +47,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnel {
 
@@ -96,9 +108,9 @@ QString teacherText(const Dataset* teachers, double code) {
 template <class T> T* control(QWidget* form, const char* name) {
     T* widget = form->findChild<T*>(QLatin1String(name));
     if (!widget)
-        throw Exception(
-            QStringLiteral("The process window has no control %1").arg(QLatin1String(name)),
-            ErrorKind::NotFound);
+        throw Exception(QStringLiteral("La ventana del proceso no tiene el control %1")
+                            .arg(QLatin1String(name)),
+                        ErrorKind::NotFound);
     return widget;
 }
 
@@ -179,8 +191,8 @@ int reportErrors(QWidget* window, const RunMessages& messages, const QString& re
                  bool quiet, qsizetype* entries) {
     auto* errors = control<QPushButton>(window, "BitBtnErrores");
     if (!errors->isEnabled())
-        return runFailure(QStringLiteral("the errors button stayed disabled after a run with "
-                                         "errors"));
+        return runFailure(QStringLiteral("el botón de errores quedó deshabilitado después de "
+                                         "un proceso con errores"));
     RunReport presenter(reportPath);
     report::ReportPresenter* previous = report::defaultReportPresenter();
     report::setDefaultReportPresenter(&presenter);
@@ -190,14 +202,14 @@ int reportErrors(QWidget* window, const RunMessages& messages, const QString& re
     if (errorSince(messages, before))
         return kExitFailure;
     if (!presenter.presented())
-        return runFailure(QStringLiteral("the errors button showed no report"));
+        return runFailure(QStringLiteral("el botón de errores no mostró ningún reporte"));
     *entries = presenter.entries().size();
     if (quiet)
         return kExitSuccess;
     for (const QString& entry : presenter.entries())
-        standardOutput() << entry << "\n";
+        standardOutput() << terminalText(entry) << "\n";
     if (!reportPath.isEmpty())
-        standardOutput() << "Error report written to " << reportPath << "\n";
+        standardOutput() << "Reporte de errores escrito en " << terminalText(reportPath) << "\n";
     standardOutput().flush();
     return kExitSuccess;
 }
@@ -208,11 +220,13 @@ int writeRegister(QWidget* window, const RunMessages& messages, const QString& p
     if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
         const QByteArray csv = window->property("registerCsv").toByteArray();
         if (csv.isEmpty())
-            return runFailure(QStringLiteral("the process window kept no register of the run"));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
-            return runFailure(
-                QStringLiteral("cannot write the register %1: %2").arg(path, file.errorString()));
+            return runFailure(QStringLiteral("la ventana del proceso no guardó el registro del "
+                                             "proceso"));
+        try {
+            AtomicFile::writeWhole(path, csv);
+        } catch (const Exception& e) {
+            return runFailure(e.message());
+        }
         return kExitSuccess;
     }
     report::PdfReportPresenter presenter(path);
@@ -224,34 +238,79 @@ int writeRegister(QWidget* window, const RunMessages& messages, const QString& p
     if (errorSince(messages, before))
         return kExitFailure;
     if (!QFileInfo::exists(path))
-        return runFailure(QStringLiteral("the register button wrote no report"));
+        return runFailure(QStringLiteral("el botón de registro no escribió ningún reporte"));
     return kExitSuccess;
 }
 
-// A file to write: its folder must exist. On failure *error names the option.
-std::optional<QString> outputFile(const QString& value, const QString& option, QString* error) {
-    const QFileInfo info(value);
-    if (value.isEmpty() || info.isDir()) {
-        *error = QStringLiteral("--%1 takes a file name").arg(option);
-        return std::nullopt;
-    }
-    if (!info.absoluteDir().exists()) {
-        *error =
-            QStringLiteral("--%1: the folder %2 does not exist").arg(option, info.absolutePath());
-        return std::nullopt;
-    }
-    return info.absoluteFilePath();
+// The path with its folder's symbolic links resolved (the folder exists); the name is kept.
+QString canonicalOutputPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.path()).canonicalFilePath();
+    return (folder.isEmpty() ? info.path() : folder) + u'/' + info.fileName();
 }
 
-// The process date: "today", "last-day-of-month" (of today's month), or a date as typed.
-QString processDateText(const QString& value) {
-    const QString word = value.trimmed().toLower();
-    if (word == QLatin1String("today"))
-        return dateToStr(today());
-    if (word == QLatin1String("last-day-of-month")) {
-        const DateParts now = decodeDate(today());
-        return dateToStr(encodeDate(now.year, now.month, daysInMonth(now.year, now.month)));
+// Why the output file `path` (absolute, clean) would be refused; empty when the run may write
+// it. Asked before the run writes anything, so that a refusal leaves the database untouched.
+QString outputProblem(const QString& path, const ConnectionSettings& database) {
+    const QString folder = QFileInfo(path).path();
+    struct stat st = {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return errno == ENOENT
+                   ? QStringLiteral("no existe la carpeta %1").arg(folder)
+                   : QStringLiteral("la carpeta %1: %2").arg(folder, systemErrorText(errno));
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 no es una carpeta").arg(folder);
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("no se puede escribir en la carpeta %1: %2")
+            .arg(folder, systemErrorText(errno));
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &st) == 0) {
+        // A symbolic link is replaced by the file, never followed.
+        if (S_ISDIR(st.st_mode))
+            return QStringLiteral("%1 es una carpeta").arg(path);
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            return QStringLiteral("%1 no es un archivo común (es un dispositivo, una tubería o un "
+                                  "socket)")
+                .arg(path);
+        if (S_ISREG(st.st_mode) && ::access(name.constData(), W_OK) != 0)
+            return QStringLiteral("el archivo %1 es de solo lectura").arg(path);
     }
+    if (SqlDialect::forDriver(database.driver).storesInFile()) {
+        const QString target = canonicalOutputPath(path);
+        const QString db = canonicalOutputPath(QFileInfo(database.database).absoluteFilePath());
+        QStringList own{db, db + QStringLiteral("-procesos.lock")};
+        own += sqliteCompanionFiles(db);
+        struct stat a = {};
+        struct stat b = {};
+        const bool sameFile = ::stat(name.constData(), &a) == 0 &&
+                              ::stat(QFile::encodeName(database.database).constData(), &b) == 0 &&
+                              a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+        if (own.contains(target) || sameFile)
+            return QStringLiteral("%1 es un archivo de la base de datos").arg(path);
+    }
+    return {};
+}
+
+// The output file an option names, checked (outputProblem). On failure *error names the option.
+std::optional<QString> outputFile(const QString& value, const QString& option,
+                                  const ConnectionSettings& database, QString* error) {
+    if (value.isEmpty() || value.endsWith(u'/')) {
+        *error = QStringLiteral("--%1 lleva un nombre de archivo").arg(option);
+        return std::nullopt;
+    }
+    const QString path = QDir::cleanPath(QFileInfo(value).absoluteFilePath());
+    const QString problem = outputProblem(path, database);
+    if (!problem.isEmpty()) {
+        *error = QStringLiteral("--%1: %2").arg(option, problem);
+        return std::nullopt;
+    }
+    return path;
+}
+
+// The process date: one of the date words, or a date as typed.
+QString processDateText(const QString& value) {
+    if (const std::optional<TDateTime> date = processDateWord(value, today()))
+        return dateToStr(*date);
     return value.trimmed();
 }
 
@@ -261,17 +320,23 @@ const char* const kDescription =
     "list through its query-by-example control and presses Accept.\n"
     "\n"
     "The date is read with the regional short date format (VARNEL_LOCALE=es_CO, en_US, ...\n"
-    "chooses the locale). --where takes \"COLUMN OP VALUE\" with OP one of =, <>, >, <, >=, <=,\n"
-    "LIKE (% any text, _ one character) or BETWEEN a AND b, blanks around OP optional, values\n"
-    "optionally quoted with ' or \"; COLUMN is a column of the teacher list (COD_EMPL, NRO_CONT,\n"
-    "COD_CARG, COD_CCOS, ...); repeated, the conditions are joined with AND. Values are bound,\n"
-    "never placed into the statement.\n"
+    "chooses the locale; a name that is no known locale is refused). --where takes\n"
+    "\"COLUMN OP VALUE\" with OP one of =, <>, >, <, >=, <=, LIKE (% any text, _ one character)\n"
+    "or BETWEEN a AND b, blanks around OP optional, values optionally quoted with ' or \";\n"
+    "COLUMN is a column of the teacher list (COD_EMPL, NRO_CONT, COD_CARG, COD_CCOS, ...);\n"
+    "repeated, the conditions are joined with AND, at most 100 of them, each at most 1000\n"
+    "characters. Values are bound, never placed into the statement. --user is the suite's\n"
+    "user code, at most 8 characters. An SQLite database must exist and hold the payroll\n"
+    "schema ('varnel db init' makes one); it is checked read-only before anything is written.\n"
     "\n"
     "The progress goes to standard error; each logged entry (employee code and message) and the\n"
-    "final message go to standard output. A PostgreSQL password is read from VARNEL_DB_PASSWORD\n"
-    "or, when standard input is a terminal, from a prompt.\n"
+    "final message go to standard output, control characters of the data shown escaped (\\x1B).\n"
+    "Messages are in Spanish; an error is one line \"varnel run: ...\" on standard error. A\n"
+    "PostgreSQL password is read from VARNEL_DB_PASSWORD or, when standard input is a terminal,\n"
+    "from a prompt.\n"
     "\n"
-    "--date also takes today and last-day-of-month (of today's month), for a scheduler.\n"
+    "--date also takes today, last-day-of-month (of today's month) and last-day-of-ended-month\n"
+    "(the last day of the latest month that has ended, today included), for a scheduler.\n"
     "--dry-run runs the same statements and logs the same errors, then undoes every table it\n"
     "touched (the error log included); its last line says so. --register writes the run's\n"
     "register (novelties per teacher, concept and cost centre, totals, counts) as CSV or PDF,\n"
@@ -279,11 +344,82 @@ const char* const kDescription =
     "--statistics adds, before the final line, the number of statements the run sent to the\n"
     "data server and their number per teacher.\n"
     "\n"
+    "Output files (--report, --register) are checked before the run begins: the folder must\n"
+    "exist and be writable, the file be absent or a regular writable file, and neither the\n"
+    "database's own files nor the same file for both. Each is written to a temporary file in\n"
+    "its folder and renamed over the old one only when complete: a failure (a full disk) ends\n"
+    "the run with exit code 1 and leaves the earlier file as it was. A CSV text cell that\n"
+    "begins with =, +, -, @, a tab or a carriage return is written behind an apostrophe, so a\n"
+    "spreadsheet shows it as text.\n"
+    "\n"
     "Exit codes: 0 \"Proceso Terminado Exitosamente\", 3 \"Proceso Terminado con Errores\",\n"
-    "2 a usage or input error, 1 a run ended by an error, 4 another run of the same company\n"
-    "in progress (\"Ya hay un proceso en curso para la empresa N\").";
+    "2 a usage or input error (nothing written), 1 a run ended by an error, 4 another run of\n"
+    "the same company in progress (\"Ya hay un proceso en curso para la empresa N\").";
+
+// The options of `varnel run`, once for its parser and for the synopsis of `varnel --help`.
+struct RunOptions {
+    LoginOptions login{false};
+    QCommandLineOption date{QStringLiteral("date"),
+                            QStringLiteral("The process date, in the regional short date format "
+                                           "(es_CO: 30/11/2026)."),
+                            QStringLiteral("text")};
+    QCommandLineOption weeks{QStringLiteral("weeks"),
+                             QStringLiteral("The number of weeks to pay, 1 to 5."),
+                             QStringLiteral("n")};
+    QCommandLineOption validateWeeks{
+        QStringLiteral("validate-weeks"),
+        QStringLiteral("Validar Semanas por Materia: count the working days of the month's "
+                       "payroll weeks instead of the number of weeks.")};
+    QCommandLineOption subsidy{QStringLiteral("subsidy"),
+                               QStringLiteral("Pago Subsidio de Transporte: also write each "
+                                              "teacher's transport subsidy novelty.")};
+    QCommandLineOption where{QStringLiteral("where"),
+                             QStringLiteral("Narrow the teacher list: \"COLUMN OP VALUE\"; may be "
+                                            "repeated (at most 100, 1000 characters each)."),
+                             QStringLiteral("condition")};
+    QCommandLineOption report{QStringLiteral("report"),
+                              QStringLiteral("Write the error report to this PDF file (replaced) "
+                                             "when the run logged errors."),
+                              QStringLiteral("file.pdf")};
+    QCommandLineOption registerFile{
+        QStringLiteral("register"),
+        QStringLiteral("Write the run's register to this file (replaced): CSV or PDF, after its "
+                       "extension."),
+        QStringLiteral("file.csv|file.pdf")};
+    QCommandLineOption dryRun{QStringLiteral("dry-run"),
+                              QStringLiteral("Solo vista previa (no grabar): run everything, then "
+                                             "leave every table as it was.")};
+    QCommandLineOption quiet{QStringLiteral("quiet"),
+                             QStringLiteral("Print only errors and the final line.")};
+    QCommandLineOption statistics{
+        QStringLiteral("statistics"),
+        QStringLiteral("At the end, print the statements the run sent to the data server.")};
+
+    // In the order of the synopsis; `required` ones without brackets.
+    QList<SynopsisOption> synopsis() const {
+        return {{&login.database, true},
+                {&login.company, true},
+                {&login.user, true},
+                {&date, true},
+                {&weeks, true},
+                {&validateWeeks},
+                {&subsidy},
+                {&where, false, true},
+                {&report},
+                {&registerFile},
+                {&dryRun},
+                {&quiet},
+                {&statistics},
+                {&login.module}};
+    }
+};
 
 } // namespace
+
+QString runCommandSynopsis() {
+    const RunOptions options;
+    return commandSynopsis(QStringLiteral("run"), options.synopsis());
+}
 
 int runRunCommand(const QStringList& arguments) {
     // Read once and out of the environment before anything else runs.
@@ -293,98 +429,76 @@ int runRunCommand(const QStringList& arguments) {
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     parser.addPositionalArgument(QStringLiteral("run"), QStringLiteral("The run command."),
                                  QStringLiteral("run"));
-    const LoginOptions login(false);
-    login.addTo(parser);
-    const QCommandLineOption date(QStringLiteral("date"),
-                                  QStringLiteral("The process date, in the regional short date "
-                                                 "format (es_CO: 30/11/2026)."),
-                                  QStringLiteral("text"));
-    const QCommandLineOption weeks(QStringLiteral("weeks"),
-                                   QStringLiteral("The number of weeks to pay, 1 to 5."),
-                                   QStringLiteral("n"));
-    const QCommandLineOption validateWeeks(
-        QStringLiteral("validate-weeks"),
-        QStringLiteral("Validar Semanas por Materia: count the working days of the month's "
-                       "payroll weeks instead of the number of weeks."));
-    const QCommandLineOption subsidy(
-        QStringLiteral("subsidy"),
-        QStringLiteral("Pago Subsidio de Transporte: also write each teacher's transport "
-                       "subsidy novelty."));
-    const QCommandLineOption where(QStringLiteral("where"),
-                                   QStringLiteral("Narrow the teacher list: \"COLUMN OP VALUE\"; "
-                                                  "may be repeated."),
-                                   QStringLiteral("condition"));
-    const QCommandLineOption report(QStringLiteral("report"),
-                                    QStringLiteral("Write the error report to this PDF file "
-                                                   "(replaced) when the run logged errors."),
-                                    QStringLiteral("file.pdf"));
-    const QCommandLineOption statistics(
-        QStringLiteral("statistics"),
-        QStringLiteral("At the end, print the statements the run sent to the data server."));
-    const QCommandLineOption dryRun(
-        QStringLiteral("dry-run"),
-        QStringLiteral("Solo vista previa (no grabar): run everything, then leave every table as "
-                       "it was."));
-    const QCommandLineOption registerFile(
-        QStringLiteral("register"),
-        QStringLiteral("Write the run's register to this file (replaced): CSV or PDF, after its "
-                       "extension."),
-        QStringLiteral("file.csv|file.pdf"));
-    const QCommandLineOption quiet(QStringLiteral("quiet"),
-                                   QStringLiteral("Print only errors and the final line."));
-    for (const QCommandLineOption* o : {&date, &weeks, &validateWeeks, &subsidy, &where, &report,
-                                        &dryRun, &registerFile, &quiet, &statistics})
-        parser.addOption(*o);
+    const RunOptions o;
+    o.login.addTo(parser);
+    for (const QCommandLineOption* option :
+         {&o.date, &o.weeks, &o.validateWeeks, &o.subsidy, &o.where, &o.report, &o.dryRun,
+          &o.registerFile, &o.quiet, &o.statistics})
+        parser.addOption(*option);
     const QCommandLineOption help = parser.addHelpOption();
 
     if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, 1))
         return *done;
+    installQtTranslations(*QCoreApplication::instance());
 
+    for (const QCommandLineOption* single :
+         {&o.login.database, &o.login.company, &o.login.user, &o.login.module, &o.date, &o.weeks,
+          &o.report, &o.registerFile})
+        if (parser.values(*single).size() > 1)
+            return usageError(QStringLiteral("la opción --%1 se dio más de una vez")
+                                  .arg(single->names().constLast()));
     QString why;
-    std::optional<HostLogin> host = loginFromOptions(parser, login, false, &why);
+    std::optional<HostLogin> host = loginFromOptions(parser, o.login, false, &why);
     if (!host)
         return usageError(why);
-    if (!parser.isSet(date) || parser.value(date).trimmed().isEmpty())
-        return usageError(QStringLiteral("--date is required"));
-    if (!parser.isSet(weeks))
-        return usageError(QStringLiteral("--weeks is required"));
-    for (const QCommandLineOption* single : {&login.database, &login.company, &login.user,
-                                             &login.module, &date, &weeks, &report, &registerFile})
-        if (parser.values(*single).size() > 1)
-            return usageError(
-                QStringLiteral("--%1 is given more than once").arg(single->names().constLast()));
+    // A date given blank is the window's to refuse, in its own words.
+    if (!parser.isSet(o.date))
+        return usageError(QStringLiteral("falta la opción --date"));
+    if (!parser.isSet(o.weeks))
+        return usageError(QStringLiteral("falta la opción --weeks"));
+    const QStringList conditions = parser.values(o.where);
+    if (conditions.size() > kMaxWhereConditions)
+        return usageError(QStringLiteral("--where se dio %1 veces; el límite es %2")
+                              .arg(conditions.size())
+                              .arg(kMaxWhereConditions));
     QList<QbeCriterion> criteria;
-    for (const QString& text : parser.values(where)) {
+    for (const QString& text : conditions) {
         std::optional<QbeCriterion> criterion = parseWhereCondition(text, &why);
         if (!criterion)
             return usageError(why);
         criteria.append(*criterion);
     }
     QString reportPath;
-    if (parser.isSet(report)) {
+    if (parser.isSet(o.report)) {
         const std::optional<QString> file =
-            outputFile(parser.value(report), QStringLiteral("report"), &why);
+            outputFile(parser.value(o.report), QStringLiteral("report"), host->connection, &why);
         if (!file)
             return usageError(why);
         reportPath = *file;
     }
     QString registerPath;
-    if (parser.isSet(registerFile)) {
+    if (parser.isSet(o.registerFile)) {
+        const QString value = parser.value(o.registerFile);
+        if (!value.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) &&
+            !value.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            return usageError(
+                QStringLiteral("--register lleva un archivo terminado en .csv o .pdf"));
         const std::optional<QString> file =
-            outputFile(parser.value(registerFile), QStringLiteral("register"), &why);
+            outputFile(value, QStringLiteral("register"), host->connection, &why);
         if (!file)
             return usageError(why);
-        if (!file->endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) &&
-            !file->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-            return usageError(QStringLiteral("--register takes a file ending in .csv or .pdf"));
         registerPath = *file;
+        if (!reportPath.isEmpty() &&
+            canonicalOutputPath(registerPath) == canonicalOutputPath(reportPath))
+            return usageError(QStringLiteral("--report y --register nombran el mismo archivo %1")
+                                  .arg(registerPath));
     }
-    const bool quietRun = parser.isSet(quiet);
+    const bool quietRun = parser.isSet(o.quiet);
 
     providePassword(host->connection, environmentPassword, databaseDisplayName(host->connection));
 
     TerminalProgress progress;
-    auto backend = std::make_unique<RunMessages>(progress);
+    auto backend = std::make_unique<RunMessages>(progress, kCommand);
     RunMessages& messages = *backend;
     messages.setQuiet(quietRun);
     std::unique_ptr<MessageBackend> previousBackend = setMessageBackend(std::move(backend));
@@ -395,12 +509,20 @@ int runRunCommand(const QStringList& arguments) {
 
     std::unique_ptr<ProcessModule> module;
     try {
-        module = std::make_unique<ProcessModule>(modulePathFromOptions(parser, login));
+        module = std::make_unique<ProcessModule>(modulePathFromOptions(parser, o.login));
     } catch (const std::exception& e) {
         return runFailure(exceptionText(e));
     }
 
-    setLoginGlobals(*host);
+    try {
+        setLoginGlobals(*host);
+    } catch (const Exception& e) {
+        host->connection.password.clear();
+        // A server database without the payroll schema is the user's to mend.
+        return e.kind() == ErrorKind::NotFound
+                   ? inputError(QStringLiteral("--database: %1").arg(e.message()))
+                   : runFailure(e.message());
+    }
     QWidget* window = nullptr;
     try {
         // The company is picked afterwards through the form's own selector.
@@ -416,7 +538,8 @@ int runRunCommand(const QStringList& arguments) {
     try {
         auto* form = qobject_cast<TFrmFormaProcesos*>(window);
         if (!form)
-            throw Exception(QStringLiteral("The process module's window is no process form"),
+            throw Exception(QStringLiteral("La ventana del módulo de proceso no es una forma de "
+                                           "procesos"),
                             ErrorKind::NotFound);
         auto* dateBox = control<QLineEdit>(window, "EdtFecProc");
         auto* weeksBox = control<QComboBox>(window, "CBxNroSema");
@@ -429,31 +552,31 @@ int runRunCommand(const QStringList& arguments) {
             form->selectCompany(host->company);
         } catch (const Exception& e) {
             if (e.kind() == ErrorKind::NotFound)
-                return inputError(QStringLiteral("--company: there is no company %1 (%2)")
+                return inputError(QStringLiteral("--company: no existe la empresa %1 (%2)")
                                       .arg(host->company)
                                       .arg(e.message()));
             throw;
         }
 
-        dateBox->setText(processDateText(parser.value(date)));
+        dateBox->setText(processDateText(parser.value(o.date)));
         // Leaving the combo is where the form checks the number.
         qsizetype before = messages.shown().size();
-        weeksBox->setCurrentText(parser.value(weeks));
+        weeksBox->setCurrentText(parser.value(o.weeks));
         QFocusEvent leave(QEvent::FocusOut, Qt::OtherFocusReason);
         QCoreApplication::sendEvent(weeksBox, &leave);
         if (errorSince(messages, before))
             return kExitUsage;
-        validate->setChecked(parser.isSet(validateWeeks));
-        pay->setChecked(parser.isSet(subsidy));
-        control<QCheckBox>(window, "ChkVistaPrevia")->setChecked(parser.isSet(dryRun));
+        validate->setChecked(parser.isSet(o.validateWeeks));
+        pay->setChecked(parser.isSet(o.subsidy));
+        control<QCheckBox>(window, "ChkVistaPrevia")->setChecked(parser.isSet(o.dryRun));
 
         QStringList columns;
         for (const QbeField& f : qbe->queryFields())
             columns.append(f.name);
         for (const QbeCriterion& c : criteria)
             if (!columns.contains(c.fieldName, Qt::CaseInsensitive))
-                return usageError(QStringLiteral("--where: the teacher list has no column %1; "
-                                                 "its columns are %2")
+                return usageError(QStringLiteral("--where: la lista de docentes no tiene la "
+                                                 "columna %1; sus columnas son %2")
                                       .arg(c.fieldName, columns.join(QStringLiteral(", "))));
         try {
             qbe->executeScripted(criteria);
@@ -465,17 +588,17 @@ int runRunCommand(const QStringList& arguments) {
         TeacherObserver observer(progress, qbe->dataset(), !quietRun);
         if (!QObject::connect(window, SIGNAL(teacherStarted(int, int, double)), &observer,
                               SLOT(teacherStarted(int, int, double))))
-            standardError() << "varnel run: the process window does not report its progress\n";
+            reportFailure(kCommand, QStringLiteral("la ventana del proceso no informa su avance"));
 
         const qsizetype runStart = messages.shown().size();
         const uint64_t statementsBefore = form->DCOMCnction->appServer().statementCount();
         accept->click();
         progress.endLine();
-        if (parser.isSet(statistics)) {
+        if (parser.isSet(o.statistics)) {
             const uint64_t sent =
                 form->DCOMCnction->appServer().statementCount() - statementsBefore;
-            standardOutput() << QStringLiteral("Statements sent to the data server: %1 (%2 per "
-                                               "teacher).\n")
+            standardOutput() << QStringLiteral("Sentencias enviadas al servidor de datos: %1 (%2 "
+                                               "por docente).\n")
                                     .arg(sent)
                                     .arg(double(sent) / std::max(1, observer.total()), 0, 'f', 1);
             standardOutput().flush();
@@ -487,27 +610,29 @@ int runRunCommand(const QStringList& arguments) {
             messages.shown().size() > runStart ? messages.shown().constLast().text : QString();
         // The last line: what the run did, and whether any of it was kept.
         const auto summary = [&](qsizetype entries) {
-            standardOutput() << QStringLiteral("%1 of %2 teachers processed; %3 entries logged")
+            standardOutput() << QStringLiteral("%1 de %2 docentes procesados; %3 entradas "
+                                               "registradas")
                                     .arg(observer.position())
                                     .arg(observer.total())
                                     .arg(entries)
-                             << (parser.isSet(dryRun)
-                                     ? "; dry run: nothing was written to the database.\n"
+                             << (parser.isSet(o.dryRun)
+                                     ? "; vista previa: no se grabó nada en la base de datos.\n"
                                      : ".\n");
             standardOutput().flush();
         };
         if (final != kSuccess && final != kWithErrors)
-            return runFailure(QStringLiteral("the run ended without its final message"));
+            return runFailure(QStringLiteral("el proceso terminó sin su mensaje final"));
         if (!registerPath.isEmpty()) {
             const int written = writeRegister(window, messages, registerPath);
             if (written != kExitSuccess)
                 return written;
             if (!quietRun)
-                standardOutput() << "Register written to " << registerPath << "\n";
+                standardOutput() << "Registro escrito en " << terminalText(registerPath) << "\n";
         }
         if (final == kSuccess) {
             if (!reportPath.isEmpty() && !quietRun)
-                standardOutput() << "No entry was logged; no error report was written.\n";
+                standardOutput() << "No se registró ninguna entrada; no se escribió el reporte de "
+                                    "errores.\n";
             summary(0);
             return kExitSuccess;
         }

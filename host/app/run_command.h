@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace varnel {
@@ -9,5 +10,8 @@ namespace varnel {
 // Returns 0 "Proceso Terminado Exitosamente", 3 "Proceso Terminado con Errores", 2 a usage or
 // input error, 1 a run ended by an error.
 int runRunCommand(const QStringList& arguments);
+
+// The command with every option it takes, for `varnel --help`.
+QString runCommandSynopsis();
 
 } // namespace varnel

@@ -1,6 +1,7 @@
 #include "sqlite_file.h"
 
 #include "host/runtime/exception.h"
+#include "host/runtime/system_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +9,6 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +17,6 @@
 namespace varnel {
 
 namespace {
-
-QString systemError(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 // 0 when moved, EEXIST when the target is there, another errno otherwise.
 int moveIfAbsent(const QByteArray& from, const QByteArray& to) {
@@ -52,7 +47,7 @@ NewSqliteFile::NewSqliteFile(const QString& target)
                         QStringLiteral(".XXXXXX.new"));
     file.setAutoRemove(false);
     if (!file.open())
-        throw Exception(QStringLiteral("Could not create a file in %1: %2")
+        throw Exception(QStringLiteral("No se pudo crear un archivo en %1: %2")
                             .arg(info.absolutePath(), file.errorString()),
                         ErrorKind::Io);
     m_buildPath = file.fileName();
@@ -75,16 +70,17 @@ bool NewSqliteFile::publish() {
     // A log left beside the file would hold what the file itself lacks.
     for (const QString& companion : sqliteCompanionFiles(m_buildPath))
         if (QFileInfo::exists(companion))
-            throw Exception(QStringLiteral("The new database was not complete (%1 is still there)")
-                                .arg(QFileInfo(companion).fileName()),
-                            ErrorKind::Io);
+            throw Exception(
+                QStringLiteral("La base de datos nueva no quedó completa (%1 sigue ahí)")
+                    .arg(QFileInfo(companion).fileName()),
+                ErrorKind::Io);
     const int code = moveIfAbsent(QFile::encodeName(m_buildPath), QFile::encodeName(m_target));
     if (code == EEXIST)
         return false;
     if (code != 0)
-        throw Exception(
-            QStringLiteral("Could not move the new database into place: %1").arg(systemError(code)),
-            ErrorKind::Io);
+        throw Exception(QStringLiteral("No se pudo poner la base de datos nueva en su lugar: %1")
+                            .arg(systemErrorText(code)),
+                        ErrorKind::Io);
     m_published = true;
     return true;
 }

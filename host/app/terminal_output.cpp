@@ -1,5 +1,7 @@
 #include "terminal_output.h"
 
+#include "command_output.h"
+
 #include <unistd.h>
 
 namespace varnel {
@@ -8,7 +10,27 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
+bool reordersText(char16_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
 } // namespace
+
+QString terminalText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F)
+            out += QString::asprintf("\\x%02X", unsigned(u));
+        else if ((u >= 0x80 && u <= 0x9F) || reordersText(u))
+            out += QString::asprintf("\\u%04X", unsigned(u));
+        else
+            out += c;
+    }
+    return out;
+}
 
 TerminalProgress::TerminalProgress(std::FILE* stream)
     : m_stream(stream)
@@ -20,7 +42,7 @@ void TerminalProgress::show(int position, int total, const QString& item) {
                              .arg(QString(done, u'#'), QString(kBarWidth - done, u'-'))
                              .arg(position)
                              .arg(total)
-                             .arg(item);
+                             .arg(terminalText(item));
     QByteArray out = line.toLocal8Bit();
     if (m_terminal) {
         // Blanks over what a longer previous line left behind.
@@ -47,9 +69,19 @@ void TerminalProgress::endLine() {
 
 MessageAnswer RunMessages::show(MessageKind kind, const QString& title, const QString& text) {
     m_progress.endLine();
-    ScriptedMessages& to = m_quiet && kind != MessageKind::Error ? m_unwritten : m_messages;
-    const MessageAnswer answer = to.show(kind, title, text);
-    m_shown.append(to.shown().constLast());
+    const MessageAnswer answer =
+        kind == MessageKind::Question ? MessageAnswer::No : MessageAnswer::Ok;
+    m_shown.append({kind, title, text, answer});
+    if (kind == MessageKind::Error) {
+        reportFailure(m_command, text);
+    } else if (!m_quiet) {
+        QString line =
+            QString::fromUtf8(messageKindTag(kind)) + QStringLiteral(": ") + terminalText(text);
+        if (kind == MessageKind::Question)
+            line += QStringLiteral(" [No]");
+        standardOutput() << line << '\n';
+        standardOutput().flush();
+    }
     return answer;
 }
 

@@ -8,6 +8,11 @@
 
 namespace varnel {
 
+// Text from the data or the user made safe to print on a terminal: control characters (C0,
+// DEL, C1, and so every escape sequence) and the bidirectional controls that reorder what is
+// shown are written as \xHH or \uHHHH; everything else is left as it is.
+QString terminalText(const QString& text);
+
 // The run's progress on standard error: a bar with the count and the teacher being processed,
 // redrawn in place on a terminal and one line per step otherwise (a log file stays readable).
 class TerminalProgress {
@@ -24,15 +29,15 @@ private:
     qsizetype m_lastWidth = 0;
 };
 
-// The messages of a run without a screen: each is recorded and written as one line (errors to
-// standard error, the others to standard output) once the progress line is ended. Questions
-// answer No.
+// The messages of a run without a screen: each is recorded and written as one line once the
+// progress line is ended: errors to standard error behind the command's prefix
+// ("varnel run: "), the others to standard output behind their kind ("Información: ").
+// Questions answer No.
 class RunMessages : public MessageBackend {
 public:
-    explicit RunMessages(TerminalProgress& progress)
+    RunMessages(TerminalProgress& progress, const char* command)
         : m_progress(progress)
-        , m_messages(true)
-        , m_unwritten(false) {}
+        , m_command(command) {}
     MessageAnswer show(MessageKind kind, const QString& title, const QString& text) override;
     const QList<ShownMessage>& shown() const { return m_shown; }
     // Quiet: only errors are written; the others are still recorded.
@@ -40,9 +45,8 @@ public:
 
 private:
     TerminalProgress& m_progress;
+    const char* m_command;
     bool m_quiet = false;
-    ScriptedMessages m_messages;
-    ScriptedMessages m_unwritten;
     QList<ShownMessage> m_shown;
 };
 

@@ -16,7 +16,8 @@ bool readValue(const QString& text, const QRegularExpression* stop, QString* val
         qsizetype i = 1;
         for (;; ++i) {
             if (i >= text.size()) {
-                *error = QStringLiteral("a quoted value has no closing %1").arg(quote);
+                *error =
+                    QStringLiteral("a un valor entre comillas le falta la %1 de cierre").arg(quote);
                 return false;
             }
             if (text[i] == quote) {
@@ -64,19 +65,25 @@ std::optional<QbeCriterion> parseWhereCondition(const QString& text, QString* er
             *error = why;
         return std::nullopt;
     };
+    // The database's own limits would end the run only after it has begun.
+    if (text.size() > kMaxWhereLength)
+        return fail(QStringLiteral("--where: una condición tiene %1 caracteres; el límite es %2")
+                        .arg(text.size())
+                        .arg(kMaxWhereLength));
     const QString trimmed = text.trimmed();
     const QRegularExpressionMatch m = head.match(trimmed);
     if (!m.hasMatch())
-        return fail(QStringLiteral("--where \"%1\" is not COLUMN OP VALUE (OP one of =, <>, >, "
-                                   "<, >=, <=, LIKE, BETWEEN a AND b)")
-                        .arg(text));
+        return fail(
+            QStringLiteral("--where \"%1\" no tiene la forma COLUMNA OP VALOR (OP uno de =, "
+                           "<>, >, <, >=, <=, LIKE, BETWEEN a AND b)")
+                .arg(text));
 
     QbeCriterion criterion;
     criterion.fieldName = m.captured(1);
     const QString opText = m.hasCaptured(2) ? m.captured(2) : m.captured(3);
     const std::optional<QbeOperator> op = qbeOperatorFromText(opText);
     if (!op)
-        return fail(QStringLiteral("--where \"%1\": unknown operator %2").arg(text, opText));
+        return fail(QStringLiteral("--where \"%1\": operador desconocido %2").arg(text, opText));
     criterion.op = *op;
 
     QString why;
@@ -89,16 +96,16 @@ std::optional<QbeCriterion> parseWhereCondition(const QString& text, QString* er
         const QRegularExpressionMatch a = andStart.match(rest);
         if (!a.hasMatch())
             return fail(
-                QStringLiteral("--where \"%1\": BETWEEN takes two values, a AND b").arg(text));
+                QStringLiteral("--where \"%1\": BETWEEN lleva dos valores, a AND b").arg(text));
         if (!readValue(rest.mid(a.capturedLength()), nullptr, &criterion.value2, &rest, &why))
             return fail(QStringLiteral("--where \"%1\": %2").arg(text, why));
     }
     if (!rest.trimmed().isEmpty())
-        return fail(QStringLiteral("--where \"%1\": unexpected text after the value: %2")
+        return fail(QStringLiteral("--where \"%1\": sobra texto después del valor: %2")
                         .arg(text, rest.trimmed()));
     // A blank value would set no condition at all and the run would take every teacher.
     if (criterion.value.trimmed().isEmpty() || (between && criterion.value2.trimmed().isEmpty()))
-        return fail(QStringLiteral("--where \"%1\": the value is empty").arg(text));
+        return fail(QStringLiteral("--where \"%1\": el valor está vacío").arg(text));
     return criterion;
 }
 

@@ -32,7 +32,9 @@ QString titleOrDefault(const QString& title) {
     return t.isEmpty() ? QCoreApplication::applicationName() : t;
 }
 
-const char* kindTag(MessageKind kind) {
+} // namespace
+
+const char* messageKindTag(MessageKind kind) {
     switch (kind) {
     case MessageKind::Information:
         return "Información";
@@ -45,8 +47,6 @@ const char* kindTag(MessageKind kind) {
     }
     return "";
 }
-
-} // namespace
 
 void setDefaultMessageBackendFactory(MessageBackendFactory factory) {
     BackendState& s = state();
@@ -101,7 +101,7 @@ MessageAnswer ScriptedMessages::show(MessageKind kind, const QString& title, con
     m_shown.append({kind, ownedCopy(title), ownedCopy(text), answer});
     if (m_echo) {
         std::FILE* out = kind == MessageKind::Error ? stderr : stdout;
-        QByteArray line = QByteArray(kindTag(kind)) + ": " + text.toUtf8();
+        QByteArray line = QByteArray(messageKindTag(kind)) + ": " + text.toUtf8();
         if (kind == MessageKind::Question)
             line += answer == MessageAnswer::Yes ? " [Sí]" : " [No]";
         std::fprintf(out, "%s\n", line.constData());

@@ -18,6 +18,9 @@ enum class MessageKind {
 
 enum class MessageAnswer { Ok, Yes, No };
 
+// The kind's word where a message is written as a line: "Información", "Error" ...
+VARNEL_CORE_EXPORT const char* messageKindTag(MessageKind kind);
+
 // Where the host's messages go: message boxes on a screen, the terminal or a script without one.
 class VARNEL_CORE_EXPORT MessageBackend {
 public:

@@ -12,6 +12,9 @@
 // writes, so they stay readable after the module is unloaded.
 namespace Ugnproce {
 
+// The longest user code: the width of the suite's user columns (COD_USUA, ACT_USUA).
+constexpr int kUserCodeLength = 8;
+
 // Read by the processes.
 VARNEL_CORE_EXPORT extern varnel::HostString gStCodiUsua; // user code
 VARNEL_CORE_EXPORT extern varnel::HostString gStDriver;   // SQLITE, PG, MSSQL or ORA

@@ -7,6 +7,7 @@
 #include "statement_runner.h"
 
 #include "host/runtime/exception.h"
+#include "host/runtime/system_error.h"
 #include "host/runtime/text.h"
 
 #include <QAtomicInteger>
@@ -19,8 +20,8 @@
 #include <utility>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace varnel {
@@ -215,6 +216,41 @@ off_t lockByte(const QString& program, int16_t company) {
     return (off_t(uint32_t(programKey(program)) % 4096u) << 16) + (int32_t(company) + 32768);
 }
 
+// The lock file of an SQLite database, opened for writing (an open-file-description write lock
+// needs it). Whoever may write the database may take the lock: a new file gets the database
+// file's mode and group (and, made by the superuser, its owner), as SQLite gives its own
+// companion files, instead of the umask's of the first account that ran.
+int openLockFile(const QString& database, const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        struct stat db = {};
+        if (::stat(QFile::encodeName(database).constData(), &db) == 0) {
+            ::fchmod(fd, db.st_mode & 0666);
+            if (::fchown(fd, ::geteuid() == 0 ? db.st_uid : uid_t(-1), db.st_gid) != 0) {
+                // Not one of our groups: the mode still gives the owner's group what it had.
+            }
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd, 0666 & ~mask);
+        }
+        return fd;
+    }
+    if (errno == EEXIST)
+        fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0)
+        return fd;
+    const int error = errno;
+    QString message = QStringLiteral("No se pudo abrir el archivo de bloqueo '%1': %2")
+                          .arg(path, systemErrorText(error));
+    if (error == EACCES || error == EPERM)
+        message += QStringLiteral(". Debe poder escribirlo toda cuenta que escribe la base de "
+                                  "datos: déle el grupo y los permisos del archivo '%1'")
+                       .arg(database);
+    throw Exception(message, ErrorKind::Io);
+}
+
 } // namespace
 
 bool DataServer::beginProcess(const QString& program, int16_t company) {
@@ -224,12 +260,7 @@ bool DataServer::beginProcess(const QString& program, int16_t company) {
     const SqlDialect::Traits& traits = dialect().traits();
     if (dialect().storesInFile()) {
         const QString path = m_settings.database + QStringLiteral("-procesos.lock");
-        const int fd =
-            ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0)
-            throw Exception(QStringLiteral("No se pudo abrir el archivo de bloqueo '%1': %2")
-                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))),
-                            ErrorKind::Io);
+        const int fd = openLockFile(m_settings.database, path);
         struct flock lock = {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
@@ -241,7 +272,7 @@ bool DataServer::beginProcess(const QString& program, int16_t company) {
             if (error == EAGAIN || error == EACCES)
                 return false;
             throw Exception(QStringLiteral("No se pudo bloquear el archivo '%1': %2")
-                                .arg(path, QString::fromLocal8Bit(std::strerror(error))),
+                                .arg(path, systemErrorText(error)),
                             ErrorKind::Io);
         }
         m_processLocks->held[key] = fd;

@@ -1,9 +1,9 @@
 #include "host/report/prepared_report.h"
 
+#include "host/runtime/atomic_file.h"
 #include "host/runtime/exception.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -174,22 +174,19 @@ void PreparedReport::print(QPagedPaintDevice& device) const {
 }
 
 void PreparedReport::writePdf(const QString& path) const {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("No se pudo escribir el archivo PDF '%1': %2")
-                            .arg(path, file.errorString()),
-                        ErrorKind::Io);
-    {
+    AtomicFile file(path);
+    try {
         QPdfWriter writer(&file);
         writer.setTitle(m_title);
         writer.setCreator(QStringLiteral("Varnel"));
         print(writer);
+    } catch (const Exception&) {
+        // A page the writer could not begin is the file's failure, told in its own words.
+        if (file.failed())
+            file.throwWriteError();
+        throw;
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("No se pudo escribir el archivo PDF '%1': %2")
-                            .arg(path, file.errorString()),
-                        ErrorKind::Io);
+    file.commit();
 }
 
 } // namespace varnel::report

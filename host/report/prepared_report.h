@@ -61,7 +61,9 @@ public:
     PreparedReport(PreparedReport&&) noexcept;
     PreparedReport& operator=(PreparedReport&&) noexcept;
 
+    // The document's name: the preview's caption and the PDF's title.
     const QString& title() const { return m_title; }
+    void setTitle(const QString& title) { m_title = title; }
     QSizeF pageSize() const { return m_pageSize; } // millimetres
     int pageCount() const { return static_cast<int>(m_pages.size()); }
     const PreparedPage& page(int index) const { return m_pages.at(static_cast<size_t>(index)); }
@@ -70,7 +72,8 @@ public:
     // Sets the device's page to the report's size without margins and paints every page.
     // Throws Exception when the device cannot be painted on.
     void print(QPagedPaintDevice& device) const;
-    // Throws Exception(Io) when the file cannot be written.
+    // Written whole or not at all (AtomicFile): throws Exception(Io) naming the file and the
+    // system's reason, the earlier file left as it was.
     void writePdf(const QString& path) const;
 
 private:

@@ -59,7 +59,7 @@ TEST_P(VarnelPreview, DryRunChangesNothingAndRegistersWhatTheRealRunThenWrites) 
         {QStringLiteral("--dry-run"), QStringLiteral("--register"), path(QStringLiteral("r.csv"))});
     ASSERT_TRUE(dry.exitCode == 0 || dry.exitCode == 3) << dry.err.toStdString();
     EXPECT_TRUE(lines(dry.out).constLast().endsWith(
-        QStringLiteral("dry run: nothing was written to the database.")))
+        QStringLiteral("vista previa: no se grabó nada en la base de datos.")))
         << dry.out.toStdString();
     EXPECT_EQ(contents(), before);
 
@@ -84,7 +84,7 @@ TEST_P(VarnelPreview, QuietPrintsOnlyTheFinalLineAndThePdfRegisterShowsTheTotals
         {QStringLiteral("--quiet"), QStringLiteral("--register"), path(QStringLiteral("r.pdf"))});
     ASSERT_TRUE(quiet.exitCode == 0 || quiet.exitCode == 3) << quiet.err.toStdString();
     EXPECT_EQ(lines(quiet.out).size(), 1) << quiet.out.toStdString();
-    EXPECT_TRUE(quiet.out.contains(QStringLiteral("teachers processed")));
+    EXPECT_TRUE(quiet.out.contains(QStringLiteral("docentes procesados")));
     EXPECT_FALSE(quiet.err.contains(QStringLiteral("] 1/"))) << quiet.err.toStdString();
 
     const QString text = test::PdfProbe(path(QStringLiteral("r.pdf"))).text();
@@ -100,6 +100,9 @@ TEST_P(VarnelPreview, DateWordsAreTheDatesTheyName) {
     } cases[] = {
         {"today", today()},
         {"last-day-of-month", encodeDate(now.year, now.month, daysInMonth(now.year, now.month))},
+        {"last-day-of-ended-month", now.day == daysInMonth(now.year, now.month)
+                                        ? today()
+                                        : addDays(encodeDate(now.year, now.month, 1), -1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
@@ -121,12 +124,12 @@ TEST_P(VarnelPreview, DateWordsAreTheDatesTheyName) {
 }
 
 TEST_P(VarnelPreview, SecondRunOfTheCompanyIsRefusedWhileTheFirstGoesOn) {
-    // The test's own session holds the log table, so the first run waits at its first write,
-    // after it has claimed the company.
+    // The test's own session holds the log table against writers, so the first run waits at
+    // its first write, after it has claimed the company (its login only reads the log).
     const bool sqlite = backend() == test::Backend::Sqlite;
     ctx().exec(QStringLiteral("BEGIN") + (sqlite ? QStringLiteral(" IMMEDIATE") : QString()));
     if (!sqlite)
-        ctx().exec(QStringLiteral("LOCK TABLE GN_DLOGE IN ACCESS EXCLUSIVE MODE"));
+        ctx().exec(QStringLiteral("LOCK TABLE GN_DLOGE IN EXCLUSIVE MODE"));
 
     QProcess first;
     test::startVarnel(first, runArguments(QStringLiteral("30/11/%1").arg(test::kDemoYear), {}), {},
@@ -160,7 +163,7 @@ TEST_P(VarnelPreview, SecondRunOfTheCompanyIsRefusedWhileTheFirstGoesOn) {
     EXPECT_TRUE(first.exitCode() == 0 || first.exitCode() == 3)
         << first.exitCode() << first.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromLocal8Bit(first.readAllStandardOutput())
-                    .contains(QStringLiteral("teachers processed")));
+                    .contains(QStringLiteral("docentes procesados")));
     // Once it has ended the company is free again.
     EXPECT_NE(run({QStringLiteral("--dry-run")}).exitCode, 4);
 }

@@ -17,6 +17,14 @@ const QString kSuccess = QStringLiteral("Proceso Terminado Exitosamente");
 const QString kWithErrors = QStringLiteral("Proceso Terminado con Errores");
 const QString kInactive = QStringLiteral("El Empleado no se encuentra activo");
 
+// `count` times --where COD_EMPL > n.
+QStringList manyConditions(int count) {
+    QStringList arguments;
+    for (int i = 0; i < count; ++i)
+        arguments << QStringLiteral("--where") << QStringLiteral("COD_EMPL > %1").arg(i);
+    return arguments;
+}
+
 class VarnelRun : public test::DemoDbTest {
 protected:
     // The run's arguments: the demo company, the end of November, `extra` after them.
@@ -165,6 +173,7 @@ TEST_P(VarnelRun, UsageAndInputErrorsExitWithTwoAndWriteNothing) {
         const char* name;
         QStringList arguments; // replaces the option of the same name, or is added
         const char* says;
+        const char* locale = nullptr; // VARNEL_LOCALE instead of es_CO
     };
     const QList<Case> cases = {
         {"unknown option", {QStringLiteral("--bogus")}, "bogus"},
@@ -173,7 +182,9 @@ TEST_P(VarnelRun, UsageAndInputErrorsExitWithTwoAndWriteNothing) {
          "--database"},
         {"a company that is no number", {company, QStringLiteral("uno")}, "--company"},
         {"a company too large", {company, QStringLiteral("40000")}, "--company"},
-        {"a company that does not exist", {company, QStringLiteral("99")}, "no company 99"},
+        {"a company that does not exist",
+         {company, QStringLiteral("99")},
+         "no existe la empresa 99"},
         {"an impossible date",
          {QStringLiteral("--date"), QStringLiteral("31/02/2026")},
          "La Fecha [31/02/2026] Asignada como de Proceso ... No Corresponde al Formato."},
@@ -184,13 +195,13 @@ TEST_P(VarnelRun, UsageAndInputErrorsExitWithTwoAndWriteNothing) {
         {"weeks with a leading zero", {QStringLiteral("--weeks"), QStringLiteral("02")}, "Semanas"},
         {"a condition without operator",
          {QStringLiteral("--where"), QStringLiteral("COD_EMPL 1001")},
-         "COLUMN OP VALUE"},
+         "COLUMNA OP VALOR"},
         {"a column the list does not have",
          {QStringLiteral("--where"), QStringLiteral("NOM_EMPL = 'X'")},
-         "no column NOM_EMPL"},
+         "no tiene la columna NOM_EMPL"},
         {"a column smuggling SQL",
          {QStringLiteral("--where"), QStringLiteral("COD_EMPL;DELETE FROM NM_NOVED = 1")},
-         "COLUMN OP VALUE"},
+         "COLUMNA OP VALOR"},
         {"a value that is no number",
          {QStringLiteral("--where"), QStringLiteral("COD_EMPL = 1 OR 1=1")},
          "1 OR 1=1"},
@@ -199,20 +210,48 @@ TEST_P(VarnelRun, UsageAndInputErrorsExitWithTwoAndWriteNothing) {
          "solo se aplica a campos de texto"},
         {"a report in a missing folder",
          {QStringLiteral("--report"), QStringLiteral("/nonexistent/folder/r.pdf")},
-         "does not exist"},
+         "no existe la carpeta /nonexistent/folder"},
+        // Regression: the run said "--date is required" instead of the window's own words.
+        {"a blank date",
+         {QStringLiteral("--date"), QStringLiteral(" ")},
+         "No ha Asignado una Fecha de Proceso."},
+        // Regression: PostgreSQL ended at the first teacher with "value too long", SQLite
+        // stored the code.
+        {"a user code longer than its column",
+         {QStringLiteral("--user"), QStringLiteral("PRUEBA123")},
+         "a lo sumo 8"},
+        // Regression: these reached the database and ended the run with its limits (exit 1).
+        {"a 100 KB pattern",
+         {QStringLiteral("--where"),
+          QStringLiteral("NRO_CONT LIKE '%1'").arg(QString(100 * 1024, u'%'))},
+         "el límite es 1000"},
+        {"thousands of conditions", manyConditions(3000), "el límite es 100"},
+        // Regression: an unknown locale was ignored and dates were read in the system's format.
+        {"an unknown locale", {}, "VARNEL_LOCALE=xx_YY", "xx_YY"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList arguments = runArguments();
-        const qsizetype at = arguments.indexOf(c.arguments.front());
+        const qsizetype at = c.arguments.isEmpty() ? -1 : arguments.indexOf(c.arguments.front());
         if (at > 0 && c.arguments.size() == 2 && c.arguments.front() != u"--where")
             arguments[at + 1] = c.arguments[1];
         else
             arguments += c.arguments;
-        const Outcome r = test::varnelOn(ctx(), arguments);
-        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        QMap<QString, QString> environment;
+        if (c.locale)
+            environment.insert(QStringLiteral("VARNEL_LOCALE"), QString::fromUtf8(c.locale));
+        const Outcome r = test::varnelOn(ctx(), arguments, environment);
+        EXPECT_EQ(r.exitCode, 2) << r.err.left(2000).toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.left(2000).toStdString();
         EXPECT_FALSE(r.out.contains(kSuccess) || r.out.contains(kWithErrors));
+        // One language and one prefix: the message, then where the options are.
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.front().startsWith(QStringLiteral("varnel run: ")))
+            << r.err.left(2000).toStdString();
+        for (const QString& line : lines.mid(1))
+            EXPECT_TRUE(line.startsWith(QStringLiteral("Escriba 'varnel run --help'")))
+                << line.left(2000).toStdString();
     }
     // Each required option left out.
     for (const char* option : {"--database", "--company", "--user", "--date", "--weeks"}) {
@@ -222,15 +261,16 @@ TEST_P(VarnelRun, UsageAndInputErrorsExitWithTwoAndWriteNothing) {
         arguments.remove(at, 2);
         const Outcome r = test::varnelOn(ctx(), arguments);
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_TRUE(r.err.contains(QStringLiteral("%1 is required").arg(QLatin1String(option))))
+        EXPECT_TRUE(r.err.contains(QStringLiteral("falta la opción %1").arg(QLatin1String(option))))
             << r.err.toStdString();
     }
     EXPECT_EQ(novelties(), before);
 }
 
 TEST_P(VarnelRun, ARunEndedByAnErrorExitsWithOne) {
-    // The month's payroll weeks cannot be read: the run stops before any teacher.
-    ctx().exec(QStringLiteral("ALTER TABLE NM_SEMHN RENAME TO NM_SEMHX"));
+    // The month's payroll weeks cannot be read: the run stops before any teacher. (A table
+    // that is missing altogether is refused before the run, as no payroll database.)
+    ctx().exec(QStringLiteral("ALTER TABLE NM_SEMHN RENAME COLUMN FEC_FINA TO FEC_FINX"));
     const qint64 before = novelties();
     const Outcome r = run({QStringLiteral("--validate-weeks")});
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
@@ -239,8 +279,7 @@ TEST_P(VarnelRun, ARunEndedByAnErrorExitsWithOne) {
 
     const Outcome missing = run({QStringLiteral("--module"), path(QStringLiteral("none.odvl"))});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.err.contains(QStringLiteral("Cannot load the process module")))
-        << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("none.odvl"))) << missing.err.toStdString();
 }
 
 VARNEL_INSTANTIATE_DB_TEST(VarnelRun);

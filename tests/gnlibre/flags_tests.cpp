@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -275,6 +277,83 @@ TEST_F(FileNamesTest, RandomNameFindsTheLastFreeOneAndStopsWhenAllAreHeld) {
         EXPECT_TRUE(e.message().contains(path("error"))) << e.what();
     }
     EXPECT_EQ(child->finish(), 0);
+}
+
+TEST_F(FileNamesTest, TheReservingFormsCreateTheNameTheyGiveAndNeverReuseOne) {
+    touch(path("informe_001.txt"));
+    const QString first = GnFlags::ReservarSecuenciaArchivo(path("informe.txt"));
+    EXPECT_EQ(first, path("informe_002.txt"));
+    EXPECT_TRUE(QFileInfo(first).isFile());
+    EXPECT_EQ(QFileInfo(first).size(), 0);
+    // The reserved name is taken now, for the published form as well.
+    EXPECT_EQ(GnFlags::GenerarSecuenciaArchivo(path("informe.txt"), false),
+              path("informe_003.txt"));
+    EXPECT_EQ(GnFlags::ReservarSecuenciaArchivo(path("informe.txt")), path("informe_003.txt"));
+
+    QString drawn;
+    GnFlags::ReservarSecuenciaArchivo(path("error"), QStringLiteral("txt"), drawn);
+    EXPECT_TRUE(QRegularExpression(
+                    QRegularExpression::anchoredPattern(QRegularExpression::escape(path("error")) +
+                                                        QStringLiteral("0[0-9][0-9]\\.txt")))
+                    .match(drawn)
+                    .hasMatch())
+        << drawn.toStdString();
+    EXPECT_TRUE(QFile::exists(drawn));
+    for (int n = 0; n < 99; ++n) {
+        QString next;
+        GnFlags::ReservarSecuenciaArchivo(path("error"), QStringLiteral("txt"), next);
+    }
+    // Every drawn name exists now; none is reused, not even one nobody holds.
+    QString none;
+    try {
+        GnFlags::ReservarSecuenciaArchivo(path("error"), QStringLiteral("txt"), none);
+        ADD_FAILURE() << "no error with every name taken";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Io);
+    }
+    // A folder that is not there: the system's reason, naming the file.
+    try {
+        GnFlags::ReservarSecuenciaArchivo(path("missing/informe.txt"));
+        ADD_FAILURE() << "no error in a missing folder";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Io);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("No existe el archivo o la carpeta")))
+            << e.what();
+    }
+}
+
+// Regression: the published form hands a free name to every caller that asks before one of
+// them creates it; from 8 processes up to half of 320 names went to two callers.
+TEST_F(FileNamesTest, ConcurrentProcessesReserveDistinctNames) {
+    struct Form {
+        const char* name;
+        QStringList arguments;
+        int perProcess;
+    };
+    const Form forms[] = {
+        {"numbered", {QStringLiteral("reserve"), path("salida.csv")}, 40},
+        {"drawn", {QStringLiteral("reserve"), path("error"), QStringLiteral("txt")}, 12},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        std::vector<std::unique_ptr<test::HelperProcess>> helpers;
+        for (int i = 0; i < 8; ++i) {
+            helpers.push_back(std::make_unique<test::HelperProcess>(
+                f.arguments + QStringList{QString::number(f.perProcess)}));
+            helpers.back()->waitReady();
+        }
+        for (auto& h : helpers)
+            h->go();
+        QStringList all;
+        for (auto& h : helpers) {
+            ASSERT_EQ(h->finish(), 0) << h->errors().toStdString();
+            all += h->outputLines();
+        }
+        EXPECT_EQ(all.size(), 8 * f.perProcess);
+        EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size());
+        for (const QString& name : all)
+            EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
+    }
 }
 
 TEST(FileWriteLock, SeenFromAnotherOpenerOnlyWhileHeld) {

@@ -3,9 +3,14 @@
 //     connects (password from VARNEL_HELPER_PASSWORD), prints "ready", waits for a line on
 //     standard input, asks COUNT numbers from GenerarRMT and prints them, one a line, then
 //     "elapsed_us N".
+//   keys_helper reserve PATH COUNT | reserve PREFIX EXT COUNT
+//     prints "ready", waits for a line on standard input, reserves COUNT numbered names with
+//     ReservarSecuenciaArchivo (the numbered form, or the drawn form with an extension) and
+//     prints them, one a line.
 //   keys_helper hold lock|open FILE...
 //     opens every file for reading and writing (with "lock" also taking the writers' lock),
 //     prints "ready" and holds them until standard input closes.
+#include "gnlibre/flags.h"
 #include "gnlibre/keysequence.h"
 
 #include "host/data/database.h"
@@ -64,6 +69,30 @@ int numbers(const QStringList& a) {
     return 0;
 }
 
+int reserve(const QStringList& a) {
+    if (a.size() != 4 && a.size() != 5)
+        return 2;
+    const int count = a.constLast().toInt();
+    std::cout << "ready" << std::endl;
+    std::string go;
+    if (!std::getline(std::cin, go))
+        return 3;
+    std::vector<QString> got;
+    for (int i = 0; i < count; ++i) {
+        if (a.size() == 4) {
+            got.push_back(varnel::GnFlags::ReservarSecuenciaArchivo(a[2]));
+        } else {
+            QString name;
+            varnel::GnFlags::ReservarSecuenciaArchivo(a[2], a[3], name);
+            got.push_back(name);
+        }
+    }
+    for (const QString& name : got)
+        std::cout << name.toStdString() << '\n';
+    std::cout << std::flush;
+    return 0;
+}
+
 int hold(const QStringList& a) {
     if (a.size() < 4)
         return 2;
@@ -100,10 +129,13 @@ int main(int argc, char** argv) {
             return numbers(a);
         if (a.size() > 1 && a[1] == QLatin1String("hold"))
             return hold(a);
+        if (a.size() > 1 && a[1] == QLatin1String("reserve"))
+            return reserve(a);
     } catch (const varnel::Exception& e) {
         std::cerr << e.what() << std::endl;
         return 1;
     }
-    std::cerr << "usage: keys_helper numbers ... | hold lock|open FILE..." << std::endl;
+    std::cerr << "usage: keys_helper numbers ... | reserve ... | hold lock|open FILE..."
+              << std::endl;
     return 2;
 }

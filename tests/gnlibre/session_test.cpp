@@ -4,6 +4,7 @@
 
 #include "host/data/local_dataset.h"
 #include "host/runtime/exception.h"
+#include "tests/support/table_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace varnel {
@@ -124,6 +126,16 @@ TEST_F(TextsFile, FechaServidorWritesThePatternOrRaises) {
     EXPECT_EQ(m_session.FechaServidor(when), QStringLiteral("02/03/2026, 14:05"));
 }
 
+// The example the package installs for /etc/varnel/Version/Textos.ini reads as it says.
+TEST_F(TextsFile, TheInstalledExampleIsReadAsItSays) {
+    QFile example(QStringLiteral(VARNEL_TEXTS_EXAMPLE));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly)) << VARNEL_TEXTS_EXAMPLE;
+    write(QStringLiteral("Version/Textos.ini"), example.readAll());
+    EXPECT_EQ(m_session.FechaServidor(encodeDate(2026, 3, 2) + encodeTime(14, 5, 9, 0)),
+              QStringLiteral("02/03/2026"));
+    EXPECT_EQ(m_session.VersionMSSQL(), 65);
+}
+
 // ---- political divisions ----
 
 class GnSessionDivisions : public test::SchemaTest {
@@ -177,6 +189,42 @@ TEST_P(GnSessionDivisions, LocalQuerysNamesAndCaches) {
 }
 
 VARNEL_INSTANTIATE_DB_TEST(GnSessionDivisions);
+
+// ---- login ids ----
+
+class GnSessionNumbers : public test::SchemaTest {};
+
+// Regression: the login id was the process id, the same in every container's first process.
+TEST_P(GnSessionNumbers, ALoginIdIsNoneThatTheLogTablesHold) {
+    // Ids of other hosts, of any company, in each table that a login id keys.
+    const QString when = ctx().dateTimeLiteral(QStringLiteral("2026-11-30 00:00:00"));
+    ctx().exec(QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, "
+                              "RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_THRD, TXT_ERRO) VALUES "
+                              "('OTRO', %1, 'A', 7, 1, 'OTRO', 'OTROPROG', %1, 0, 'x')")
+                   .arg(when));
+    ctx().exec(QStringLiteral("INSERT INTO GN_LOGPR (COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG) "
+                              "VALUES (-3, 2, 'OTRO', 'OTROPROG')"));
+    ctx().exec(QStringLiteral("INSERT INTO GN_DLOGF (COD_EMPR, RMT_LOGP, RMT_FLAG) VALUES "
+                              "(2, 3, 1)"));
+    std::vector<int32_t> drawn = {1, 2, 3, 4};
+    size_t next = 0;
+    const auto draw = [&] { return drawn.at(next++); };
+    EXPECT_EQ(GnSession::GenerarSesion(m_database, draw), 4);
+    EXPECT_EQ(next, 4u);
+
+    // The system's own draws: positive, 31 bits, and nothing is written to take one.
+    const QStringList before = test::tableContents(ctx());
+    std::set<int32_t> seen;
+    for (int i = 0; i < 50; ++i) {
+        const int32_t n = GnSession::GenerarSesion(m_database);
+        EXPECT_GT(n, 0);
+        seen.insert(n);
+    }
+    EXPECT_GT(seen.size(), 45u);
+    EXPECT_EQ(test::tableContents(ctx()), before);
+}
+
+VARNEL_INSTANTIATE_DB_TEST(GnSessionNumbers);
 
 TEST(GnSessionDiviPol, SendsNullAsZeroAndWritesTheNames) {
     test::ScriptedCalls calls;

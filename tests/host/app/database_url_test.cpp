@@ -45,36 +45,36 @@ TEST(DatabaseUrl, RefusesTheRestWithoutRepeatingSecrets) {
         const char* because;
     };
     const Case cases[] = {
-        {"", "must be given as"},
-        {"nomina.db", "must be given as"},
-        {"mysql://root:hunter22@host/nomina", "kind 'mysql'"},
-        {"sqlite:", "needs the path"},
-        {"sqlite://host/nomina.db", "local file"},
+        {"", "se indica como"},
+        {"nomina.db", "se indica como"},
+        {"mysql://root:hunter22@host/nomina", "tipo 'mysql'"},
+        {"sqlite:", "lleva la ruta"},
+        {"sqlite://host/nomina.db", "archivo local"},
         {"postgresql://ana:hunter22@host/nomina", "password"},
         {"postgresql://ana:@host/nomina", "password"},
-        {"postgresql://host:99999/nomina", "malformed"},
-        {"postgresql://host/", "/name"},
-        {"postgresql://host", "/name"},
-        {"postgresql://host/nomina/otra", "/name"},
-        {"postgresql://host/nomina?sslmode=require", "query"},
+        {"postgresql://host:99999/nomina", "mal formado"},
+        {"postgresql://host/", "/nombre"},
+        {"postgresql://host", "/nombre"},
+        {"postgresql://host/nomina/otra", "/nombre"},
+        {"postgresql://host/nomina?sslmode=require", "?consulta"},
         // Regression: in-memory and URI forms reported "Created" and kept nothing, and a
         // decoded control character opened another name than the messages showed.
         {"sqlite::memory:", "in-memory"},
         {"sqlite::MEMORY:", "in-memory"},
         {"sqlite:file:/x.db?mode=memory", "file: URI"},
         {"sqlite:FILE:nomina.db", "file: URI"},
-        {"sqlite:///srv/nomina%00.db", "control character"},
-        {"sqlite:///srv/nomina%0A.db", "control character"},
-        {"sqlite:nomina\x01.db", "control character"},
-        {"sqlite:nomina\t.db", "control character"},
-        {"postgresql://host/nomina%00x", "control character"},
-        {"postgresql://ana%07@host/nomina", "control character"},
+        {"sqlite:///srv/nomina%00.db", "carácter de control"},
+        {"sqlite:///srv/nomina%0A.db", "carácter de control"},
+        {"sqlite:nomina\x01.db", "carácter de control"},
+        {"sqlite:nomina\t.db", "carácter de control"},
+        {"postgresql://host/nomina%00x", "carácter de control"},
+        {"postgresql://ana%07@host/nomina", "carácter de control"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         QString error;
         EXPECT_FALSE(parseDatabaseUrl(QString::fromUtf8(c.url), &error).has_value());
-        EXPECT_TRUE(error.contains(QLatin1String(c.because))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.because))) << error.toStdString();
         EXPECT_FALSE(error.contains(QLatin1String("hunter22"))) << error.toStdString();
     }
 }

@@ -22,10 +22,12 @@ inline QString databaseUrl(const DbContext& ctx) {
     return QStringLiteral("postgresql://%1%2/%3").arg(user, s.server, s.database);
 }
 
-// Runs varnel on that database, with the Colombian date format and the database's password.
+// Runs varnel on that database, with the Colombian date format (unless `environment` sets
+// VARNEL_LOCALE) and the database's password.
 inline Outcome varnelOn(const DbContext& ctx, const QStringList& arguments,
                         QMap<QString, QString> environment = {}) {
-    environment.insert(QStringLiteral("VARNEL_LOCALE"), QStringLiteral("es_CO"));
+    if (!environment.contains(QStringLiteral("VARNEL_LOCALE")))
+        environment.insert(QStringLiteral("VARNEL_LOCALE"), QStringLiteral("es_CO"));
     return varnel(arguments, {}, ctx.settings().password, environment);
 }
 

@@ -2,6 +2,8 @@
 #include "resources/schema_installer.h"
 #include "tests/host/app/varnel_process.h"
 #include "tests/support/db_context.h"
+#include "tests/support/foreign_sqlite_file.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,14 +27,14 @@ using test::startVarnel;
 using test::varnel;
 
 QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QByteArray bytes = test::fileContents(path);
+    return bytes == "<none>" ? QByteArray() : bytes;
 }
-
 TEST(VarnelCommandLine, HelpDescribesEveryOption) {
     const Outcome top = varnel({QStringLiteral("--help")});
     EXPECT_EQ(top.exitCode, 0);
-    EXPECT_TRUE(top.out.contains(QLatin1String("db init --database URL"))) << top.out.toStdString();
+    EXPECT_TRUE(top.out.contains(QLatin1String("db init --database <url>")))
+        << top.out.toStdString();
 
     const Outcome db = varnel({QStringLiteral("db"), QStringLiteral("--help")});
     EXPECT_EQ(db.exitCode, 0);
@@ -56,32 +58,32 @@ TEST(VarnelCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
                more;
     };
     const Case cases[] = {
-        {{}, "no command"},
-        {{QStringLiteral("frobnicate")}, "unknown command"},
-        {{QStringLiteral("db")}, "no action"},
+        {{}, "no se indicó un comando"},
+        {{QStringLiteral("frobnicate")}, "comando desconocido"},
+        {{QStringLiteral("db")}, "falta la acción"},
         {{QStringLiteral("db"), QStringLiteral("drop"), QStringLiteral("--database"),
           QString::fromUtf8(kDb)},
-         "unknown action"},
-        {{QStringLiteral("db"), QStringLiteral("init")}, "--database is required"},
+         "acción desconocida"},
+        {{QStringLiteral("db"), QStringLiteral("init")}, "falta la opción --database"},
         {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database")},
          "Missing value"},
-        {initOn("mysql://h/n"), "not supported"},
-        {initOn("nomina.db"), "must be given as"},
+        {initOn("mysql://h/n"), "no se admiten"},
+        {initOn("nomina.db"), "se indica como"},
         {initOn("postgresql://ana:hunter22@localhost/nomina"), "password"},
-        // Regression: these reported "Created the payroll schema" and kept nothing.
+        // Regression: these reported "Se creó el esquema de nómina" and kept nothing.
         {initOn("sqlite::memory:"), "in-memory"},
         {initOn("sqlite:file:nomina.db?mode=memory"), "file: URI"},
-        {initOn("sqlite:///tmp/nomina%00.db"), "control character"},
+        {initOn("sqlite:///tmp/nomina%00.db"), "carácter de control"},
         {initOn(kDb, {QStringLiteral("--bogus")}), "Unknown option"},
-        {initOn(kDb, {QStringLiteral("--year"), QStringLiteral("2026")}), "--year needs --demo"},
+        {initOn(kDb, {QStringLiteral("--year"), QStringLiteral("2026")}), "--year va con --demo"},
         {initOn(kDb, {QStringLiteral("--demo"), QStringLiteral("--year"), QStringLiteral("20x6")}),
-         "--year takes"},
+         "--year lleva"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         const Outcome run = varnel(c.arguments, dir.path());
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains(QLatin1String("hunter22")));
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
@@ -137,23 +139,11 @@ TEST(VarnelCommandLine, ARefusalLeavesTheFileByteForByte) {
     EXPECT_EQ(contents(path), before);
 }
 
-// Builds a database the way another tool would: SQLite's own rollback journal, no settings of
-// ours. The connection is closed again before varnel runs.
 void makeForeignFile(const QString& path, const QStringList& statements, bool ourSchema) {
-    const QString name = QStringLiteral("foreign-tool");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
+    test::makeForeignSqliteFile(path, statements, [ourSchema](QSqlDatabase& db) {
         if (ourSchema)
             installSchema(db, QStringLiteral("SQLITE"));
-        for (const QString& sql : statements) {
-            QSqlQuery query(db);
-            ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    });
 }
 
 TEST(VarnelCommandLine, ARefusalLeavesAForeignToolsFileByteForByte) {
@@ -184,7 +174,7 @@ TEST(VarnelCommandLine, ARefusalLeavesAForeignToolsFileByteForByte) {
             varnel({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
                     QStringLiteral("sqlite:") + path, QStringLiteral("--demo")});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.err.contains(QLatin1String("already holds the payroll schema")))
+        EXPECT_TRUE(run.err.contains(QStringLiteral("ya tiene el esquema de nómina")))
             << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String("--replace")));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
@@ -215,13 +205,13 @@ TEST(VarnelCommandLine, ConcurrentInitsOnOneNewFileLeaveItCompleteAndCreatedOnce
             const QString err = QString::fromLocal8Bit(process->readAllStandardError());
             if (process->exitCode() == 0) {
                 ++created;
-                EXPECT_TRUE(out.contains(QLatin1String("Created the payroll schema")));
+                EXPECT_TRUE(out.contains(QStringLiteral("Se creó el esquema de nómina")));
             } else {
                 EXPECT_EQ(process->exitCode(), 1);
-                EXPECT_TRUE(err.contains(QLatin1String("already holds the payroll schema")) ||
-                            err.contains(QLatin1String("Another process created the file")))
+                EXPECT_TRUE(err.contains(QStringLiteral("ya tiene el esquema de nómina")) ||
+                            err.contains(QStringLiteral("Otro proceso creó el archivo")))
                     << err.toStdString();
-                EXPECT_FALSE(out.contains(QLatin1String("Created")));
+                EXPECT_FALSE(out.contains(QStringLiteral("Se creó")));
             }
         }
         EXPECT_EQ(created, 1);
@@ -282,16 +272,16 @@ protected:
 TEST_P(VarnelDbInitTest, CreatesRefusesAndReplaces) {
     const Outcome created = varnel(init(), {}, password());
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
-    EXPECT_TRUE(created.out.contains(QLatin1String("Created the payroll schema")))
+    EXPECT_TRUE(created.out.contains(QStringLiteral("Se creó el esquema de nómina")))
         << created.out.toStdString();
     const int tables = int(schemaTables(QStringLiteral("SQLITE")).size());
-    EXPECT_TRUE(created.out.contains(QStringLiteral("%1 tables").arg(tables)))
+    EXPECT_TRUE(created.out.contains(QStringLiteral("%1 tablas").arg(tables)))
         << created.out.toStdString();
     ctx().exec(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'MARKER', 5)"));
 
     const Outcome refused = varnel(init({QStringLiteral("--demo")}), {}, password());
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.contains(QLatin1String("already holds the payroll schema")))
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("ya tiene el esquema de nómina")))
         << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains(QLatin1String("--replace")));
     EXPECT_EQ(rows("GN_CORMT"), 1);
@@ -304,10 +294,11 @@ TEST_P(VarnelDbInitTest, CreatesRefusesAndReplaces) {
     // Regression: dropping the trigger functions before their tables made PostgreSQL print
     // cascade notices on a successful rebuild.
     EXPECT_EQ(replaced.err, QString());
-    EXPECT_TRUE(replaced.out.contains(QStringLiteral("Dropped the %1 payroll tables").arg(tables)))
+    EXPECT_TRUE(
+        replaced.out.contains(QStringLiteral("Se borraron las %1 tablas de nómina").arg(tables)))
         << replaced.out.toStdString();
-    EXPECT_TRUE(replaced.out.contains(QLatin1String("40 teachers"))) << replaced.out.toStdString();
-    EXPECT_TRUE(replaced.out.contains(QLatin1String("school year 2026")));
+    EXPECT_TRUE(replaced.out.contains(QLatin1String("40 docentes"))) << replaced.out.toStdString();
+    EXPECT_TRUE(replaced.out.contains(QStringLiteral("año escolar 2026")));
     EXPECT_FALSE(replaced.out.contains(password()));
     EXPECT_FALSE(refused.err.contains(password()));
     EXPECT_EQ(rows("GN_CORMT"), 0);

@@ -30,12 +30,41 @@ TEST(VarnelWindowCommands, HelpNamesEveryOptionWithoutAScreen) {
     EXPECT_EQ(gui.exitCode, 0) << gui.err.toStdString();
     for (const char* option : {"--database <url>", "--company <code>", "--user <user>",
                                "--module <path>", "--screenshot <file.png>", "--quit-after <ms>",
-                               "login/database", "varnel.conf", "VARNEL_DB_PASSWORD"})
+                               "--trace", "login/database", "varnel.conf", "VARNEL_DB_PASSWORD"})
         EXPECT_TRUE(gui.out.contains(QLatin1String(option))) << option;
 
+    // Regression: the commands' list left out --dry-run, --register, --quiet, --statistics,
+    // --teachers and --history.
     const Outcome top = test::varnel({QStringLiteral("--help")});
-    for (const char* command : {"gui [--database URL]", "run --database URL", "db init"})
-        EXPECT_TRUE(top.out.contains(QLatin1String(command))) << command;
+    EXPECT_EQ(top.exitCode, 0);
+    const QString listed =
+        QString(top.out).replace(QStringLiteral("\n      "), QStringLiteral(" "));
+    const struct {
+        const char* command;
+        QStringList options;
+    } commands[] = {
+        {"gui", {"--database", "--company", "--user", "--module", "--screenshot", "--quit-after"}},
+        {"run",
+         {"--database", "--company", "--user", "--date", "--weeks", "--validate-weeks", "--subsidy",
+          "--where", "--report", "--register", "--dry-run", "--quiet", "--statistics", "--module"}},
+        {"db init", {"--database", "--demo", "--year", "--teachers", "--history", "--replace"}},
+    };
+    for (const auto& c : commands) {
+        const qsizetype at =
+            listed.indexOf(QStringLiteral("\n  %1 ").arg(QLatin1String(c.command)));
+        ASSERT_GE(at, 0) << c.command << "\n" << top.out.toStdString();
+        const QString line = listed.mid(at + 1).section(u'\n', 0, 0);
+        for (const QString& option : c.options)
+            EXPECT_TRUE(line.contains(option + u' ') || line.contains(option + u']'))
+                << c.command << " " << option.toStdString() << "\n"
+                << line.toStdString();
+        // And each command's own help names the same options.
+        const Outcome own = test::varnel(QString::fromUtf8(c.command).split(u' ').mid(0, 1) +
+                                             QStringList{QStringLiteral("--help")},
+                                         {}, {}, noScreen);
+        for (const QString& option : c.options)
+            EXPECT_TRUE(own.out.contains(option)) << c.command << " " << option.toStdString();
+    }
 }
 
 class VarnelGui : public test::DemoDbTest {};
@@ -79,7 +108,7 @@ TEST(VarnelGuiUsage, WithoutALoginItSaysWhichOptionIsMissing) {
     const Outcome r = test::varnel({QStringLiteral("gui")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(
-        r.err.contains(QStringLiteral("--database is required (or the setting login/database)")))
+        r.err.contains(QStringLiteral("falta la opción --database (o el ajuste login/database)")))
         << r.err.toStdString();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace varnel {
 namespace {
 
@@ -48,24 +51,31 @@ TEST(WhereCondition, RefusesWhatIsNoCondition) {
         const char* says;
     };
     const Case cases[] = {
-        {"", "is not COLUMN OP VALUE"},
-        {"COD_EMPL", "is not COLUMN OP VALUE"},
-        {"COD_EMPL 1001", "is not COLUMN OP VALUE"},
-        {"= 1001", "is not COLUMN OP VALUE"},
-        {"1COD = 5", "is not COLUMN OP VALUE"},
-        {"COD_EMPL; DROP TABLE NM_NOVED = 1", "is not COLUMN OP VALUE"},
-        {"NOMLIKE x", "is not COLUMN OP VALUE"},
+        {"", "no tiene la forma COLUMNA OP VALOR"},
+        {"COD_EMPL", "no tiene la forma COLUMNA OP VALOR"},
+        {"COD_EMPL 1001", "no tiene la forma COLUMNA OP VALOR"},
+        {"= 1001", "no tiene la forma COLUMNA OP VALOR"},
+        {"1COD = 5", "no tiene la forma COLUMNA OP VALOR"},
+        {"COD_EMPL; DROP TABLE NM_NOVED = 1", "no tiene la forma COLUMNA OP VALOR"},
+        {"NOMLIKE x", "no tiene la forma COLUMNA OP VALOR"},
         // A blank value would narrow nothing, and the run would take every teacher.
-        {"COD_EMPL =", "the value is empty"},
-        {"COD_CARG = ''", "the value is empty"},
-        {"COD_EMPL BETWEEN 1", "BETWEEN takes two values"},
-        {"COD_EMPL BETWEEN 1 AND", "BETWEEN takes two values"},
-        {"COD_EMPL BETWEEN 1 AND ''", "the value is empty"},
-        {"COD_CARG = 'abc", "no closing '"},
-        {"COD_CARG = 'a' b", "unexpected text after the value: b"},
+        {"COD_EMPL =", "el valor está vacío"},
+        {"COD_CARG = ''", "el valor está vacío"},
+        {"COD_EMPL BETWEEN 1", "BETWEEN lleva dos valores"},
+        {"COD_EMPL BETWEEN 1 AND", "BETWEEN lleva dos valores"},
+        {"COD_EMPL BETWEEN 1 AND ''", "el valor está vacío"},
+        {"COD_CARG = 'abc", "falta la ' de cierre"},
+        {"COD_CARG = 'a' b", "sobra texto después del valor: b"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+    // Regression: a 100 KB pattern reached the database and ended the run with its limit.
+    const std::string longPattern = "NRO_CONT LIKE '" + std::string(100 * 1024, '%') + "'";
+    const std::string tooLong = "COD_CARG = '" + std::string(size_t(kMaxWhereLength), 'x') + "'";
+    const Case limits[] = {{longPattern.c_str(), "el límite es 1000"},
+                           {tooLong.c_str(), "el límite es 1000"}};
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(limits), std::end(limits));
+    for (const Case& c : all) {
+        SCOPED_TRACE(std::string(c.text).substr(0, 60));
         QString error;
         EXPECT_FALSE(parseWhereCondition(QString::fromUtf8(c.text), &error).has_value());
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();

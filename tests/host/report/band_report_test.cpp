@@ -2,12 +2,14 @@
 #include "host/report/report_presenter.h"
 
 #include "pdf_probe.h"
+#include "tests/support/small_disk.h"
 
 #include "host/data/local_dataset.h"
 #include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -259,6 +261,36 @@ TEST_F(BandReportTest, BandThatMayNotSplitStartsTheNextPage) {
     ASSERT_TRUE(moved);
     EXPECT_NEAR(moved->rect.top(), kDetailTop, 1e-6);
     EXPECT_EQ(moved->text(), lines.join(u'\n'));
+}
+
+// Regression: a full disk was told as "No se pudo pasar a la página 2 del reporte", and the
+// earlier PDF was left cut short.
+TEST_F(BandReportTest, APdfThatCannotBeWrittenSaysWhyAndLeavesTheEarlierFile) {
+    test::SmallDisk disk(64);
+    if (!disk.available())
+        GTEST_SKIP() << disk.why().toStdString();
+    for (int i = 0; i < 200; ++i)
+        addRow(QStringLiteral("fila %1").arg(i + 1));
+    const PreparedReport r = report().prepare();
+    ASSERT_GT(r.pageCount(), 1);
+    const QString target = disk.path(QStringLiteral("r.pdf"));
+    {
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("anterior");
+    }
+    disk.fill();
+    try {
+        r.writePdf(target);
+        ADD_FAILURE() << "written on a full disk";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Io);
+        EXPECT_TRUE(e.message().contains(target)) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("No hay espacio en el disco"))) << e.what();
+    }
+    QFile earlier(target);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("anterior"));
 }
 
 TEST_F(BandReportTest, ExpressionsAnswerPageDateTimeVariablesAndFields) {

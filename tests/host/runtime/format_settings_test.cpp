@@ -117,6 +117,24 @@ TEST(ProcessSettings, VarnelLocalePicksTheLocale) {
               FormatSettings::fromLocale(QLocale::system()).shortDateFormat);
 }
 
+// Regression: an unknown VARNEL_LOCALE gave the C locale's settings without a word.
+TEST(ProcessSettings, KnownLocaleNames) {
+    struct Case {
+        const char* name;
+        bool known;
+    };
+    const Case cases[] = {
+        {"es_CO", true},      {"es-CO", true},      {"es", true},       {"en_US.UTF-8", true},
+        {"es_CO@euro", true}, {"sr_Latn_RS", true}, {"es_419", true},   {"C", true},
+        {"POSIX", true},      {"xx_YY", false},     {"es_XX", false},   {"klingon", false},
+        {"", false},          {"_CO", false},       {"es_Zzzz", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isKnownLocaleName(QString::fromUtf8(c.name)), c.known);
+    }
+}
+
 // Regression: the kept settings shared the caller's texts, so texts from a module's constants
 // pointed into its memory after it was unloaded.
 TEST(ProcessSettings, KeepsTextsOfItsOwn) {
