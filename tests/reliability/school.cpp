@@ -148,7 +148,8 @@ void installSchool(const DbContext& ctx, const School& s, int company) {
                        "DIA_SEMA, POR_CENT, COD_FRAN, RMT_HORA) VALUES "
                        "(%1, ?, ?, ?, ?, ?, ?, ?, 'G1', ?, ?, ?, ?, ?, ?)"));
     std::set<double> named;
-    int key = 0; // RMT_HORA of the line before
+    // RMT_HORA of the line before: the numbers follow those of the other company's lines.
+    int key = ctx.scalar(QStringLiteral("SELECT MAX(RMT_HORA) FROM NM_DDHOD")).toInt();
     for (const Teacher& t : s.teachers) {
         if (t.hasContract)
             contract({t.id, t.contract, t.state, contract.date(s.day(t.hired)),
