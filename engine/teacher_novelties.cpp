@@ -28,6 +28,18 @@ double roundHalfToEven(double x) {
     return r;
 }
 
+// NUM_CUOT is a small integer: the line's percentage goes in as the nearest whole number,
+// halves away from zero, so that every database keeps the same value (left to the database,
+// one kept 62.5 and another 63). One outside the column's range is refused.
+int16_t percentageColumn(double percent, const QString& subject) {
+    const double whole = std::round(percent);
+    if (!(whole >= INT16_MIN && whole <= INT16_MAX))
+        throw ConversionError(
+            QStringLiteral("El porcentaje %1 de la asignatura '%2' no cabe en NUM_CUOT")
+                .arg(QString::number(percent), subject));
+    return static_cast<int16_t>(whole);
+}
+
 TDateTime fieldDate(const Dataset& d, const char* name) {
     return d.fieldByName(QString::fromLatin1(name)).asDateTime();
 }
@@ -52,7 +64,7 @@ std::vector<Variant> TDtmNmDphdn::hourNoveltyValues(const HourNovelty& n, int16_
             Variant::fromDate(n.key.paid),
             Variant(n.quantity),
             Variant(n.value),
-            Variant(n.percent),
+            Variant(int32_t(n.percentColumn)),
             Variant(int32_t(n.key.costCentre)),
             Variant(n.key.observation),
             Variant(n.user),
@@ -63,6 +75,15 @@ std::pair<TDateTime, TDateTime> TDtmNmDphdn::linesWindow(TDateTime P) const {
     if (requireInputs().validateWeeks())
         return {fieldDate(*QryNmSemhn, "FEC_FINA"), fieldDate(*QryNmSemhn, "FEC_INIC")};
     return {P, GnCalendar::PrimerDiaDelMes(P)};
+}
+
+QString TDtmNmDphdn::assignmentEndedBeforeTheMonth() const {
+    const ProcessInputs& in = requireInputs();
+    const TDateTime F = in.paymentDate();
+    if (F >= GnCalendar::PrimerDiaDelMes(strToDateTime(in.processDateText())))
+        return QString();
+    return QStringLiteral("La asignación del docente terminó el %1, antes del mes del proceso")
+        .arg(dateToStr(F));
 }
 
 void TDtmNmDphdn::NovedadDocente() {
@@ -162,7 +183,9 @@ void TDtmNmDphdn::teacherNovelties(TeacherStore& store) {
 
         if (!found) {
             const int16_t sequence = store.nextSequence(line.conceptCode);
-            store.insertHourNovelty({key, quantity, value, share, gStCodUsua}, sequence);
+            store.insertHourNovelty(
+                {key, quantity, value, percentageColumn(share, line.subject), gStCodUsua},
+                sequence);
         } else {
             store.increaseHourNovelty(key, quantity, value);
         }

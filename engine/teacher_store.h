@@ -58,7 +58,7 @@ struct HourNovelty {
     NoveltyKey key;
     double quantity = 0;
     double value = 0;
-    double percent = 0; // the line's POR_CENT, for NUM_CUOT
+    int16_t percentColumn = 0; // NUM_CUOT: the line's POR_CENT as a whole number
     QString user;
 };
 

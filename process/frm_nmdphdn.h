@@ -24,6 +24,7 @@ class SClientDataSet;
 class TDBGrid;
 class TDtmGnLibre;
 class TDtmNmDphdn;
+class TFrmProgress;
 class TVlFecha;
 
 // The process window: the process date, the number of weeks, the two options, the teacher
@@ -47,7 +48,8 @@ public:
     void FormCreate(QObject* Sender) override;
     void cmbEmpresaChange(QObject* Sender) override;
     // The run over every teacher of the list. An error of one teacher is logged and the run
-    // goes on; any other error ends it (the progress window closed) and is raised.
+    // goes on; any other error ends it (the progress window closed) and is raised. Raises
+    // InvalidOperation when no teachers are selected (none yet, or the company changed).
     void BitBtnAceptaClick(QObject* Sender) override;
     void EdtFecProcChange(QObject* Sender);
     void VlFecProcClick(QObject* Sender);
@@ -58,6 +60,9 @@ public:
     void BitBtnErroresClick(QObject* Sender);
     // Shows the last complete run's register through the report presenter.
     void BitBtnRegistroClick(QObject* Sender);
+
+    // A run goes on: closing the form asks the progress window's cancel question instead.
+    bool running() const { return m_running; }
 
     // The last complete run (to its end or a cancel); null before the first. A real run's is
     // read from the database at the first call; throws Exception with the server's text.
@@ -97,6 +102,10 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // While a run goes on the form stays: a confirmed cancel stops the run after the teacher
+    // in progress and the form closes once the run has ended.
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The run's loop over the teacher list, inside the unit of work the caller opened.
@@ -106,8 +115,10 @@ private:
     // nothing of it stays and it is to be done again statement by statement. False at once
     // where the server cannot undo an item.
     bool teacherAtOnce(DataServer* server, RunResult& result);
-    // "El Empleado no se encuentra activo" logged for the teacher the list stands on.
+    // "El Empleado no se encuentra activo" logged for the teacher the list stands on; or the
+    // assignment that ended before the process month.
     void refuseInactive(RunResult& result);
+    void refuseEnded(RunResult& result, const QString& message);
     // The teacher the list stands on, for the register.
     RunResult::Teacher processedTeacher() const;
 
@@ -116,6 +127,10 @@ private:
     mutable std::optional<RunRegister> m_register;
     // The last real run, until its register is first asked for.
     mutable std::optional<RunResult> m_registerToRead;
+    QPointer<TFrmProgress> m_progress; // the run's, while it is shown
+    bool m_running = false;
+    bool m_closeAfterRun = false;
+    bool m_shown = false;
 };
 
 } // namespace varnel

@@ -3,10 +3,12 @@
 #include "command_output.h"
 #include "database_check.h"
 #include "database_url.h"
+#include "date_words.h"
 #include "exit_codes.h"
 #include "host_login.h"
 #include "password_prompt.h"
 #include "process_module.h"
+#include "qt_translations.h"
 #include "sqlite_file.h"
 #include "terminal_output.h"
 #include "where_criteria.h"
@@ -318,15 +320,10 @@ std::optional<QString> outputFile(const QString& value, const QString& option,
     return path;
 }
 
-// The process date: "today", "last-day-of-month" (of today's month), or a date as typed.
+// The process date: one of the date words, or a date as typed.
 QString processDateText(const QString& value) {
-    const QString word = value.trimmed().toLower();
-    if (word == QLatin1String("today"))
-        return dateToStr(today());
-    if (word == QLatin1String("last-day-of-month")) {
-        const DateParts now = decodeDate(today());
-        return dateToStr(encodeDate(now.year, now.month, daysInMonth(now.year, now.month)));
-    }
+    if (const std::optional<TDateTime> date = processDateWord(value, today()))
+        return dateToStr(*date);
     return value.trimmed();
 }
 
@@ -351,7 +348,8 @@ const char* const kDescription =
     "PostgreSQL password is read from VARNEL_DB_PASSWORD or, when standard input is a terminal,\n"
     "from a prompt.\n"
     "\n"
-    "--date also takes today and last-day-of-month (of today's month), for a scheduler.\n"
+    "--date also takes today, last-day-of-month (of today's month) and last-day-of-ended-month\n"
+    "(the last day of the latest month that has ended, today included), for a scheduler.\n"
     "--dry-run runs the same statements and logs the same errors, then undoes every table it\n"
     "touched (the error log included); its last line says so. --register writes the run's\n"
     "register (novelties per teacher, concept and cost centre, totals, counts) as CSV or PDF,\n"
@@ -455,6 +453,7 @@ int runRunCommand(const QStringList& arguments) {
 
     if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, 1))
         return *done;
+    installQtTranslations(*QCoreApplication::instance());
 
     for (const QCommandLineOption* single :
          {&o.login.database, &o.login.company, &o.login.user, &o.login.module, &o.date, &o.weeks,
