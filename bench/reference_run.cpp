@@ -105,7 +105,7 @@ SELECT v.*, v.hour * v.q AS val, {ROUND(v.pct)} AS share,
        ROW_NUMBER() OVER (PARTITION BY v.emp, v.cont ORDER BY v.f1, v.f2, v.rid) AS ln
 FROM (SELECT x.*, CASE WHEN x.h - {TRUNC(x.h)} = 0.5 THEN 2 * ROUND(x.h / 2)
                        ELSE ROUND(x.h) END AS q
-      FROM (SELECT n.*, n.pct * n.mult * n.times / 100.0 AS h FROM counted n) x) v
+      FROM (SELECT n.*, n.pct * (n.mult * n.times) / 100.0 AS h FROM counted n) x) v
 WHERE v.pct * (v.hour * v.q) / 100.0 > 0)sql"},
     {"statistics", "ANALYZE ref_paid"},
     // The teacher's pending subsidy novelties up to the process date.
@@ -143,16 +143,20 @@ LEFT JOIN (SELECT p.emp, p.cont, COUNT(DISTINCT k.day) AS days
              AND k.day <= {LEAST}(p.f2, e.FEC_HAST, p.ends)
            GROUP BY p.emp, p.cont) s ON s.emp = t.emp AND s.cont = t.cont)sql"},
     {"statistics", "ANALYZE ref_subsidy"},
-    // A subsidy novelty of the process date that the deletion left gets the new count.
+    // A subsidy novelty of the process date that the deletion left gets the new count (the
+    // one of the lowest number, where several have the key).
     {"subsidy replacement",
      R"sql(UPDATE NM_NOVED SET can_nove = (SELECT s.days FROM ref_subsidy s
                                 WHERE s.emp = NM_NOVED.cod_empl AND s.cont = NM_NOVED.nro_cont)
 WHERE rmt_nove IN (
-  SELECT MIN(n.rmt_nove) FROM ref_subsidy s CROSS JOIN NM_NOVED n
+  SELECT n.rmt_nove FROM ref_subsidy s CROSS JOIN NM_NOVED n
   WHERE n.cod_empr = s.c AND n.cod_empl = s.emp AND n.nro_cont = s.cont AND n.cod_conc = s.tran
     AND n.fec_pago = s.p AND n.cod_ccos = s.ccos
     AND n.obs_erva = 'SUBSIDIO TRANSPORTE NOVEDAD DOCENTE'
-  GROUP BY n.cod_empl, n.nro_cont))sql"},
+    AND n.sec_conc = (SELECT MIN(x.sec_conc) FROM NM_NOVED x
+                      WHERE x.cod_empr = s.c AND x.cod_empl = s.emp AND x.nro_cont = s.cont
+                        AND x.cod_conc = s.tran AND x.fec_pago = s.p AND x.cod_ccos = s.ccos
+                        AND x.obs_erva = 'SUBSIDIO TRANSPORTE NOVEDAD DOCENTE')))sql"},
     {"novelties",
      R"sql(INSERT INTO NM_NOVED (cod_empr, cod_empl, nro_cont, cod_conc, sec_conc, fec_pago,
                       fec_real, tip_nove, can_nove, val_cuot, num_cuot, val_tota, sal_nove,
