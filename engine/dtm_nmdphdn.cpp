@@ -16,6 +16,7 @@
 #include "host/runtime/exception.h"
 #include "host/runtime/text.h"
 
+#include <functional>
 #include <utility>
 
 namespace varnel {
@@ -31,15 +32,27 @@ TDtmNmDphdn* gInstance = nullptr;
 class CompanyTeacherList : public SClientDataSet {
 public:
     using SClientDataSet::SClientDataSet;
+    // Called with the list's rows read, before their fields are calculated.
+    std::function<void()> rowsRead;
 
 protected:
     DataPacket fetchPacket() override {
         params()
             .paramByName(QStringLiteral("PSM_COD_EMPR"))
             .setAsSmallInt(application().companyCode());
-        return SClientDataSet::fetchPacket();
+        DataPacket rows = SClientDataSet::fetchPacket();
+        if (rowsRead)
+            rowsRead();
+        return rows;
     }
 };
+
+// The names of the company's teachers, read once for the whole list: its fields are
+// calculated for every row as it opens.
+const char* const kNamesOfTeachers =
+    "select e.cod_empl, e.nom_empl, e.ape_empl from bi_emple e where e.cod_empr = :pcodempr "
+    "and exists (select 1 from nm_dhodo h where h.cod_empr = e.cod_empr and h.cod_empl = "
+    "e.cod_empl)";
 
 void declareFields(Dataset& dataset, const QList<FieldDecl>& fields) {
     for (const FieldDecl& f : fields) {
@@ -113,6 +126,7 @@ TDtmNmDphdn::TDtmNmDphdn(QObject* owner)
             findChild<SClientDataSet*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
     CdsSubTran = findChild<LocalDataset*>(QStringLiteral("CdsSubTran"), Qt::FindDirectChildrenOnly);
 
+    static_cast<CompanyTeacherList*>(QryNmDhodo)->rowsRead = [this] { readNamesOfList(); };
     QryNmDhodo->setAfterOpen([this](Dataset& d) { QryNmDhodoAfterOpen(d); });
     QryNmDhodo->setAfterClose([this](Dataset& d) { QryNmDhodoAfterClose(d); });
     QryNmDhodo->setOnCalcFields([this](Dataset& d) { QryNmDhodoCalcFields(d); });
@@ -227,7 +241,33 @@ TDtmNmDphdn::TeacherDone TDtmNmDphdn::teacherAtOnce(DataServer& server) {
     return TeacherDone::Processed;
 }
 
+void TDtmNmDphdn::readNamesOfList() {
+    m_listNames.reset();
+    if (!m_connection)
+        return;
+    SClientDataSet names;
+    names.setObjectName(QryBiEmple->objectName());
+    names.setRemoteServer(m_connection);
+    names.setProviderName(QryBiEmple->providerName());
+    names.setCommandText(QString::fromLatin1(kNamesOfTeachers));
+    names.paramByName(QStringLiteral("pcodempr")).setAsSmallInt(application().companyCode());
+    // The name fields as QryBiEmple declares them, so that they read as its own.
+    names.addField(QStringLiteral("cod_empl"), FieldType::Float);
+    for (const DatasetDecl& d : moduleDatasets())
+        if (QLatin1String(d.name) == QLatin1String("QryBiEmple"))
+            declareFields(names, d.fields);
+    names.open();
+    m_listNames.emplace();
+    const Field& employee = names.fieldByName(QStringLiteral("cod_empl"));
+    const Field& first = names.fieldByName(QStringLiteral("nom_empl"));
+    const Field& last = names.fieldByName(QStringLiteral("ape_empl"));
+    names.forEachRow([&] {
+        m_listNames->insert(employee.asFloat(), {first.asString(), last.asString()});
+    });
+}
+
 void TDtmNmDphdn::QryNmDhodoAfterOpen(Dataset& DataSet) {
+    m_listNames.reset();
     if (m_inputs)
         m_inputs->setRecordCountCaption(QStringLiteral("Selección de Docentes (") +
                                         QString::number(DataSet.recordCount()) +
@@ -235,6 +275,7 @@ void TDtmNmDphdn::QryNmDhodoAfterOpen(Dataset& DataSet) {
 }
 
 void TDtmNmDphdn::QryNmDhodoAfterClose(Dataset&) {
+    m_listNames.reset();
     if (m_inputs)
         m_inputs->setRecordCountCaption(QStringLiteral("Selección de Docentes (0 Reg.)"));
 }
@@ -243,6 +284,14 @@ void TDtmNmDphdn::QryNmDhodoCalcFields(Dataset& DataSet) {
     const Field& employee = DataSet.fieldByName(QStringLiteral("COD_EMPL"));
     if (employee.isNull())
         return;
+    if (m_listNames) { // the list opening
+        const auto it = m_listNames->constFind(employee.asFloat());
+        if (it == m_listNames->constEnd())
+            return;
+        DataSet.fieldByName(QStringLiteral("DtfNmbEmpleado")).setAsString(it->first);
+        DataSet.fieldByName(QStringLiteral("DtfApeEmpleado")).setAsString(it->second);
+        return;
+    }
     GnRequery::ReConsultar(*QryBiEmple, {Variant(application().companyCode()), employee.value()});
     if (QryBiEmple->isEmpty())
         return;

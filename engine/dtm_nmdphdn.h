@@ -8,6 +8,7 @@
 #include "host/runtime/date_time.h"
 #include "host/runtime/variant.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -162,6 +164,9 @@ private:
     ProcessInputs* m_inputs = nullptr;
     QList<Dataset*> m_datasets;
     std::unique_ptr<RunReads> m_runReads; // while a run goes at once
+    // The teachers' names by COD_EMPL while the teacher list opens.
+    void readNamesOfList();
+    std::optional<QHash<double, std::pair<QString, QString>>> m_listNames;
 };
 
 } // namespace varnel

@@ -104,8 +104,8 @@ TEST_P(TeacherList, CaptionNamesAndCompany) {
     SClientDataSet& list = *module->QryNmDhodo;
     const uint64_t before = statements();
     list.open();
-    // The list, plus one name lookup per change of employee: 1001, 1002 (twice), 1003.
-    EXPECT_EQ(statements() - before, 4u);
+    // The list, and the names of its teachers read once: not one lookup per employee.
+    EXPECT_EQ(statements() - before, 2u);
     EXPECT_EQ(inputs.caption, QStringLiteral("Selección de Docentes (4 Reg.)"));
     QStringList seen;
     for (list.first(); !list.eof(); list.next())
