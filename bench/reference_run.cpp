@@ -249,7 +249,8 @@ int execute(QSqlDatabase& db, const ReferenceStatement& statement, const QVarian
 } // namespace
 
 QList<ReferenceStatement> referenceStatements(const SqlDialect& dialect) {
-    if (dialect.name() != QLatin1String("SQLITE") && dialect.name() != QLatin1String("PG"))
+    if (!dialect.keepsSection(QStringLiteral("SQLITE")) &&
+        !dialect.keepsSection(QStringLiteral("PG")))
         throw Exception(
             QStringLiteral("The reference statements have no %1 form").arg(dialect.name()));
     QList<ReferenceStatement> out;

@@ -32,18 +32,27 @@ TDtmNmDphdn* gInstance = nullptr;
 class CompanyTeacherList : public SClientDataSet {
 public:
     using SClientDataSet::SClientDataSet;
-    // Called with the list's rows read, before their fields are calculated.
+    // Called as the list opens, before its rows are read and their fields calculated.
     std::function<void()> rowsRead;
 
 protected:
     DataPacket fetchPacket() override {
+        prepare();
+        return SClientDataSet::fetchPacket();
+    }
+    void fetchInto(RowReceiver& receiver) override {
+        prepare();
+        SClientDataSet::fetchInto(receiver);
+    }
+
+private:
+    void prepare() {
         params()
             .paramByName(QStringLiteral("PSM_COD_EMPR"))
             .setAsSmallInt(application().companyCode());
-        DataPacket rows = SClientDataSet::fetchPacket();
+        // Before the list's rows: what it needs is read and let go before they are held.
         if (rowsRead)
             rowsRead();
-        return rows;
     }
 };
 
@@ -218,7 +227,7 @@ TDtmNmDphdn::TeacherDone TDtmNmDphdn::teacherAtOnce(DataServer& server) {
     const double employee = QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat();
     const QString contract = QryNmDhodo->fieldByName(QStringLiteral("NRO_CONT")).asString();
     server.standIn(1); // the run's read of the contract
-    ContractRow row = m_runReads->contract(*this, server, employee, contract);
+    ContractRow row = m_runReads->contract(server, employee, contract);
     if (row.state == QLatin1String("I") || row.state == QLatin1String("R")) {
         server.finishItem({});
         return TeacherDone::Inactive;
@@ -251,19 +260,19 @@ void TDtmNmDphdn::readNamesOfList() {
     names.setProviderName(QryBiEmple->providerName());
     names.setCommandText(QString::fromLatin1(kNamesOfTeachers));
     names.paramByName(QStringLiteral("pcodempr")).setAsSmallInt(application().companyCode());
-    // The name fields as QryBiEmple declares them, so that they read as its own.
-    names.addField(QStringLiteral("cod_empl"), FieldType::Float);
-    for (const DatasetDecl& d : moduleDatasets())
-        if (QLatin1String(d.name) == QLatin1String("QryBiEmple"))
-            declareFields(names, d.fields);
-    names.open();
+    DataPacket read = names.fetchRows();
+    const int employee = read.columnIndex(QStringLiteral("cod_empl"));
+    const int first = read.columnIndex(QStringLiteral("nom_empl"));
+    const int last = read.columnIndex(QStringLiteral("ape_empl"));
     m_listNames.emplace();
-    const Field& employee = names.fieldByName(QStringLiteral("cod_empl"));
-    const Field& first = names.fieldByName(QStringLiteral("nom_empl"));
-    const Field& last = names.fieldByName(QStringLiteral("ape_empl"));
-    names.forEachRow([&] {
-        m_listNames->insert(employee.asFloat(), {first.asString(), last.asString()});
-    });
+    m_listNames->reserve(read.rows.size());
+    // The names as the database gives them, shared with the rows they go to; each row read is
+    // let go once kept.
+    for (QVector<Variant>& kept : read.rows) {
+        const QVector<Variant> row = std::exchange(kept, {});
+        m_listNames->insert(row[employee].isEmptyOrNull() ? 0.0 : row[employee].toDouble(),
+                            {row[first].toString(), row[last].toString()});
+    }
 }
 
 void TDtmNmDphdn::QryNmDhodoAfterOpen(Dataset& DataSet) {
@@ -296,9 +305,9 @@ void TDtmNmDphdn::QryNmDhodoCalcFields(Dataset& DataSet) {
     if (QryBiEmple->isEmpty())
         return;
     DataSet.fieldByName(QStringLiteral("DtfNmbEmpleado"))
-        .setAsString(QryBiEmple->fieldByName(QStringLiteral("nom_empl")).asString());
+        .setAsString(QryBiEmple->fieldByName(QStringLiteral("nom_empl")).value().toString());
     DataSet.fieldByName(QStringLiteral("DtfApeEmpleado"))
-        .setAsString(QryBiEmple->fieldByName(QStringLiteral("ape_empl")).asString());
+        .setAsString(QryBiEmple->fieldByName(QStringLiteral("ape_empl")).value().toString());
 }
 
 QStringList TDtmNmDphdn::hourDeletionLines(const QString& driver) {

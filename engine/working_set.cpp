@@ -6,6 +6,7 @@
 #include "host/core/application.h"
 #include "host/data/client_dataset.h"
 #include "host/data/data_server.h"
+#include "host/data/field.h"
 #include "host/data/sql_statement.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/text.h"
@@ -94,35 +95,55 @@ int16_t RunReads::textIndex(const QString& text) {
     return int16_t(at);
 }
 
-void RunReads::read(TDtmNmDphdn& module, DataServer& server) {
-    const QVector<BatchResult> read = server.runBatch(
+void RunReads::read(DataServer& server) {
+    QVector<BatchResult> read = server.runBatch(
         {{QString::fromLatin1(kContracts), {Variant(application().companyCode())}}});
-    // Read through QryNmContr, so that each field reads as the teacher's own lookup would.
-    SClientDataSet& contract = *module.QryNmContr;
-    contract.close();
-    contract.openFrom(read.first().rows);
-    const Field& employee = contract.fieldByName(QStringLiteral("COD_EMPL"));
-    const Field& number = contract.fieldByName(QStringLiteral("NRO_CONT"));
-    m_contracts.reserve(size_t(contract.recordCount()));
-    contract.forEachRow([&] {
-        const ContractRow row = contractRow(contract);
-        const QString text = trimRight(number.asString());
-        m_contracts.push_back({employee.asFloat(), int32_t(m_numbers.size()), int16_t(text.size()),
-                               textIndex(row.state), row.hired, row.ends, row.calendarType,
-                               textIndex(row.calendarInitials), row.periodScheme});
+    DataPacket& contracts = read.first().rows;
+    // The columns as QryNmContr declares them, each row let go once kept.
+    const auto column = [&](const char* name, FieldType type) {
+        const int at = contracts.columnIndex(QString::fromLatin1(name));
+        return std::make_pair(at, type);
+    };
+    const auto employee = column("COD_EMPL", FieldType::Float);
+    const auto number = column("NRO_CONT", FieldType::FixedChar);
+    const auto state = column("IND_ACTI", FieldType::FixedChar);
+    const auto hired = column("FEC_INGR", FieldType::DateTime);
+    const auto ends = column("FEC_VENC", FieldType::DateTime);
+    const auto type = column("CAL_NORM", FieldType::SmallInt);
+    const auto initials = column("INI_CALN", FieldType::FixedChar);
+    const auto scheme = column("COD_PARE", FieldType::SmallInt);
+    m_contracts.reserve(size_t(contracts.rows.size()));
+    for (QVector<Variant>& kept : contracts.rows) {
+        const QVector<Variant> row = std::exchange(kept, {});
+        // As the fields read them: a null is 0, day 0 or empty text.
+        const auto value = [&](const std::pair<int, FieldType>& c) {
+            return convertToFieldType(row[c.first], c.second);
+        };
+        const auto whole = [&](const std::pair<int, FieldType>& c) {
+            const Variant v = value(c);
+            return v.isEmptyOrNull() ? int16_t(0) : int16_t(v.toInt());
+        };
+        const auto day = [&](const std::pair<int, FieldType>& c) {
+            const Variant v = value(c);
+            return v.isEmptyOrNull() ? TDateTime(0) : v.toDateTime();
+        };
+        const Variant code = value(employee);
+        const QString text = trimRight(value(number).toString());
+        m_contracts.push_back({code.isEmptyOrNull() ? 0.0 : code.toDouble(),
+                               int32_t(m_numbers.size()), int16_t(text.size()),
+                               textIndex(value(state).toString()), day(hired), day(ends),
+                               whole(type), textIndex(value(initials).toString()), whole(scheme)});
         m_numbers += text;
-    });
-    contract.close();
+    }
     std::sort(m_contracts.begin(), m_contracts.end(), [this](const Contract& a, const Contract& b) {
         return a.employee != b.employee ? a.employee < b.employee : numberOf(a) < numberOf(b);
     });
     m_read = true;
 }
 
-ContractRow RunReads::contract(TDtmNmDphdn& module, DataServer& server, double employee,
-                               const QString& contract) {
+ContractRow RunReads::contract(DataServer& server, double employee, const QString& contract) {
     if (!m_read)
-        read(module, server);
+        read(server);
     const QString number = trimRight(contract);
     const auto it = std::lower_bound(
         m_contracts.begin(), m_contracts.end(), number, [&](const Contract& c, const QString& n) {

@@ -24,8 +24,7 @@ class RunReads {
 public:
     // The contract of the teacher as QryNmContr would read it; every field empty or 0 when it
     // has none (or its process group is missing).
-    ContractRow contract(TDtmNmDphdn& module, DataServer& server, double employee,
-                         const QString& contract);
+    ContractRow contract(DataServer& server, double employee, const QString& contract);
 
     using CalendarKey = std::tuple<int16_t, QString, TDateTime, TDateTime>;
     std::map<CalendarKey, std::unordered_set<double>> workingDays;
@@ -44,7 +43,7 @@ private:
         int16_t calendarInitials; // index into m_texts
         int16_t periodScheme;
     };
-    void read(TDtmNmDphdn& module, DataServer& server);
+    void read(DataServer& server);
     QStringView numberOf(const Contract& c) const {
         return QStringView(m_numbers).mid(c.number, c.numberLength);
     }

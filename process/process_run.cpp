@@ -227,12 +227,13 @@ void TFrmNmDphdn::refuseEnded(RunResult& result, const QString& message) {
 }
 
 RunResult::Teacher TFrmNmDphdn::processedTeacher() const {
+    // The texts as the list holds them: a run of many teachers keeps no copy of each.
     const SClientDataSet& teachers = *m_module->QryNmDhodo;
-    return {teachers.fieldByName(QStringLiteral("COD_EMPL")).asFloat(),
-            teachers.fieldByName(QStringLiteral("NRO_CONT")).asString(),
-            trim(trim(teachers.fieldByName(QStringLiteral("DtfNmbEmpleado")).asString()) + u' ' +
-                 trim(teachers.fieldByName(QStringLiteral("DtfApeEmpleado")).asString())),
-            gDtFecPago};
+    const auto text = [&](const char* name) {
+        return teachers.fieldByName(QLatin1String(name)).value().toString();
+    };
+    return {teachers.fieldByName(QStringLiteral("COD_EMPL")).asFloat(), text("NRO_CONT"),
+            text("DtfNmbEmpleado"), text("DtfApeEmpleado"), gDtFecPago};
 }
 
 RunResult TFrmNmDphdn::runTeachers() {
@@ -264,6 +265,7 @@ RunResult TFrmNmDphdn::runTeachers() {
     m_progress = progress.get();
     const int total = teachers.recordCount();
     result.selected = total;
+    result.teachers.reserve(size_t(total));
     progress->Inicializar(total);
     progress->setTituloProgreso(kValidating);
     teachers.first();

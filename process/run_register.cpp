@@ -51,6 +51,10 @@ QString amount(double value) {
 
 } // namespace
 
+QString RunResult::Teacher::name() const {
+    return trim(trim(firstNames) + u' ' + trim(lastNames));
+}
+
 RunRegister::RunRegister(RunResult run, std::vector<Line> lines)
     : m_run(std::move(run))
     , m_lines(std::move(lines)) {
@@ -73,7 +77,7 @@ RunRegister RunRegister::collect(RemoteConnection& connection, const RunResult& 
     std::set<TDateTime> dates;
     for (const RunResult::Teacher& t : run.teachers) {
         written.emplace(t.paymentDate, t.codEmpl, trimRight(t.nroCont));
-        names.emplace(t.codEmpl, t.name);
+        names.emplace(t.codEmpl, t.name());
         dates.insert(t.paymentDate);
     }
 

@@ -25,8 +25,12 @@ struct RunResult {
     struct Teacher {
         double codEmpl = 0;
         QString nroCont;
-        QString name; // first names and surnames, as the teacher list shows them
+        // As the teacher list holds them (shared with its rows, not copied for each teacher).
+        QString firstNames;
+        QString lastNames;
         TDateTime paymentDate = 0;
+        // First names and surnames, as the teacher list shows them.
+        QString name() const;
     };
 
     bool preview = false; // nothing was kept: the run's transaction was rolled back

@@ -35,6 +35,11 @@ public:
     // DatabaseError for the database's refusal.
     virtual DataPacket fetch(const QString& providerName, const QString& commandText,
                              const QVector<ParamValue>& params) = 0;
+    // The same rows handed to `receiver` as they are read (by default from fetch()).
+    virtual void fetchInto(const QString& providerName, const QString& commandText,
+                           const QVector<ParamValue>& params, RowReceiver& receiver) {
+        receiver.take(fetch(providerName, commandText, params));
+    }
 
     // Stores a posted row in the provider's main table at once and answers the stored row
     // (one row; empty after a deletion). Throws InvalidOperation for a provider without main

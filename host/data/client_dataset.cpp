@@ -85,6 +85,16 @@ DataPacket SClientDataSet::fetchPacket() {
     }
 }
 
+void SClientDataSet::fetchInto(RowReceiver& receiver) {
+    AppServer& s = server();
+    try {
+        s.fetchInto(m_providerName, commandText(), paramValues(), receiver);
+    } catch (Exception& e) {
+        e.addContext(errorPrefix());
+        throw;
+    }
+}
+
 void SClientDataSet::storeRow(RowUpdate& update, QVector<Variant>& row) {
     AppServer& s = server();
     DataPacket stored;

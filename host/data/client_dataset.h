@@ -33,6 +33,10 @@ public:
     void clearCommandText();
     void addCommandLine(const QString& line);
 
+    // The rows the statement gives with the current parameter values, as open() would read
+    // them, without opening: a caller that only takes them over holds them once.
+    DataPacket fetchRows() { return fetchPacket(); }
+
     // Design properties of the host's client dataset; kept, not acted upon.
     bool auditFields() const { return m_auditFields; }
     void setAuditFields(bool on) { m_auditFields = on; }
@@ -43,6 +47,7 @@ protected:
     // Throws InvalidOperation without connection or provider; errors of the server carry the
     // dataset's name in front.
     DataPacket fetchPacket() override;
+    void fetchInto(RowReceiver& receiver) override;
     void storeRow(RowUpdate& update, QVector<Variant>& row) override;
     void storeDeletion(const RowUpdate& update) override;
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <utility>
+
 namespace varnel {
 
 // What crosses between a client dataset and its data server: only names, declared types and
@@ -26,6 +28,21 @@ struct VARNEL_DATA_EXPORT DataPacket {
     QVector<QVector<Variant>> rows;
 
     int columnIndex(const QString& name) const; // letter case ignored; -1 when absent
+};
+
+// Takes a result's columns, then its rows one at a time as they are read: a long result is
+// not held whole before its rows are converted.
+class RowReceiver {
+public:
+    virtual ~RowReceiver() = default;
+    virtual void columns(const QVector<ColumnInfo>& columns) = 0;
+    virtual void row(QVector<Variant>&& values) = 0;
+    // A packet read whole, fed as if its rows came one by one (each let go once taken).
+    void take(DataPacket packet) {
+        columns(packet.columns);
+        for (QVector<Variant>& r : packet.rows)
+            row(std::exchange(r, {}));
+    }
 };
 
 // A parameter value as the client sends it.

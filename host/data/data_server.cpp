@@ -391,6 +391,17 @@ ProviderDef DataServer::requireProvider(const QString& name) const {
 
 DataPacket DataServer::fetch(const QString& providerName, const QString& commandText,
                              const QVector<ParamValue>& params) {
+    struct Whole : RowReceiver {
+        DataPacket packet;
+        void columns(const QVector<ColumnInfo>& c) override { packet.columns = c; }
+        void row(QVector<Variant>&& values) override { packet.rows.append(std::move(values)); }
+    } whole;
+    fetchInto(providerName, commandText, params, whole);
+    return std::move(whole.packet);
+}
+
+void DataServer::fetchInto(const QString& providerName, const QString& commandText,
+                           const QVector<ParamValue>& params, RowReceiver& receiver) {
     const ProviderDef def = requireProvider(providerName);
     const QString sql =
         def.allowCommandText && !trim(commandText).isEmpty() ? commandText : def.statement;
@@ -408,7 +419,7 @@ DataPacket DataServer::fetch(const QString& providerName, const QString& command
                             .arg(name, providerName),
                         ErrorKind::NotFound);
     });
-    return runner.readAll(query);
+    runner.readInto(query, receiver);
 }
 
 DataPacket DataServer::applyUpdate(const QString& providerName, const RowUpdate& update) {

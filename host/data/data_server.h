@@ -51,6 +51,8 @@ public:
 
     DataPacket fetch(const QString& providerName, const QString& commandText,
                      const QVector<ParamValue>& params) override;
+    void fetchInto(const QString& providerName, const QString& commandText,
+                   const QVector<ParamValue>& params, RowReceiver& receiver) override;
     DataPacket applyUpdate(const QString& providerName, const RowUpdate& update) override;
     int EjecutarSql(Variant& data, Variant& ownerData, QString& errorText) override;
     QVector<BatchResult> runBatch(const QVector<BatchStatement>& statements) override;

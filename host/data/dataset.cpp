@@ -163,43 +163,70 @@ void Dataset::buildFieldsFor(const DataPacket& packet, QVector<int>& columnOfFie
     columnOfField = columns;
 }
 
+QVector<Variant> Dataset::convertRow(const QVector<Variant>& source,
+                                     const QVector<int>& columnOfField) const {
+    QVector<Variant> row(m_fields.size(), Variant::null());
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const int col = columnOfField[i];
+        if (col < 0 || col >= source.size())
+            continue;
+        try {
+            row[i] = convertToFieldType(source[col], m_fields[i]->dataType());
+        } catch (Exception& e) {
+            e.addContext(errorPrefix() +
+                         QStringLiteral("campo '%1': ").arg(m_fields[i]->fieldName()));
+            throw;
+        }
+    }
+    return row;
+}
+
 void Dataset::loadRows(DataPacket packet, const QVector<int>& columnOfField) {
     QVector<QVector<Variant>> rows;
     rows.reserve(packet.rows.size());
     // Each row read is let go once converted: a long list is not held twice while it loads.
-    for (auto& read : packet.rows) {
-        const QVector<Variant> source = std::exchange(read, {});
-        QVector<Variant> row(m_fields.size(), Variant::null());
-        for (int i = 0; i < m_fields.size(); ++i) {
-            const int col = columnOfField[i];
-            if (col < 0 || col >= source.size())
-                continue;
-            try {
-                row[i] = convertToFieldType(source[col], m_fields[i]->dataType());
-            } catch (Exception& e) {
-                e.addContext(errorPrefix() +
-                             QStringLiteral("campo '%1': ").arg(m_fields[i]->fieldName()));
-                throw;
-            }
-        }
-        rows.append(std::move(row));
-    }
+    for (auto& read : packet.rows)
+        rows.append(convertRow(std::exchange(read, {}), columnOfField));
     m_rows = std::move(rows);
 }
 
 void Dataset::open() {
     if (active())
         return;
-    openFrom(fetchPacket());
+    openWith([this](RowReceiver& receiver) { fetchInto(receiver); });
 }
 
 void Dataset::openFrom(DataPacket packet) {
     if (active())
         return;
-    try {
+    openWith([&packet](RowReceiver& receiver) { receiver.take(std::move(packet)); });
+}
+
+void Dataset::fetchInto(RowReceiver& receiver) {
+    receiver.take(fetchPacket());
+}
+
+void Dataset::openWith(const std::function<void(RowReceiver&)>& read) {
+    // The fields are built for the columns, then each row is converted as it arrives.
+    struct Loader : RowReceiver {
+        Dataset& dataset;
         QVector<int> columnOfField;
-        buildFieldsFor(packet, columnOfField);
-        loadRows(std::move(packet), columnOfField);
+        QVector<QVector<Variant>> rows;
+        explicit Loader(Dataset& d)
+            : dataset(d) {}
+        void columns(const QVector<ColumnInfo>& columns) override {
+            DataPacket described;
+            described.columns = columns;
+            dataset.buildFieldsFor(described, columnOfField);
+        }
+        void row(QVector<Variant>&& values) override {
+            rows.append(dataset.convertRow(std::move(values), columnOfField));
+        }
+    };
+    try {
+        Loader loader(*this);
+        read(loader);
+        m_rows = std::move(loader.rows);
         m_state = DatasetState::Browse;
         for (int r = 0; r < m_rows.size(); ++r)
             calculateRow(r);
@@ -282,6 +309,9 @@ Variant Dataset::cellValue(int fieldIndex) const {
                 .arg(m_fields[fieldIndex]->fieldName()));
     case DatasetState::Edit:
     case DatasetState::Insert:
+        // A row read by readRow is read as it is stored, not as the edit has it.
+        if (m_readRow >= 0)
+            return m_rows[m_readRow][fieldIndex];
         return m_buffer.value(fieldIndex);
     case DatasetState::CalcFields:
         return m_rows[m_calcRow][fieldIndex];
@@ -302,6 +332,23 @@ void Dataset::forEachRow(const std::function<void()>& visit) const {
             m_readRow = r;
             visit();
         }
+    } catch (...) {
+        m_readRow = saved;
+        throw;
+    }
+    m_readRow = saved;
+}
+
+void Dataset::readRow(int shownIndex, const std::function<void()>& visit) const {
+    requireActive();
+    if (m_state == DatasetState::CalcFields)
+        throwError(QStringLiteral("no se leen filas mientras se calculan los campos"));
+    if (shownIndex < 0 || shownIndex >= m_visible.size())
+        throwError(QStringLiteral("la fila %1 no está entre las que se muestran").arg(shownIndex),
+                   ErrorKind::NotFound);
+    const int saved = std::exchange(m_readRow, m_visible[shownIndex]);
+    try {
+        visit();
     } catch (...) {
         m_readRow = saved;
         throw;

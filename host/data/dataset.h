@@ -87,6 +87,10 @@ public:
     // row; the cursor does not move and nothing is announced (views read all rows with it).
     // Throws unless open and browsing.
     void forEachRow(const std::function<void()>& visit) const;
+    // The same for the one row at that place among those shown (from 0), as a view reads the
+    // rows it shows: as stored, also while a row is edited. Throws unless open, or for a place
+    // out of range.
+    void readRow(int shownIndex, const std::function<void()>& visit) const;
 
     // ---- editing (an edit in progress is posted before a move) ----
     void append(); // a new empty row at the end; fields not set stay unassigned
@@ -120,6 +124,8 @@ signals:
 protected:
     // Reads the rows; called by open() with the dataset still closed.
     virtual DataPacket fetchPacket() = 0;
+    // The same rows handed over as they are read (by default from fetchPacket()).
+    virtual void fetchInto(RowReceiver& receiver);
     // Stores a posted row. May replace `row` (one value per field, calculated ones included)
     // with what was stored. Default: nothing to store (in-memory rows).
     virtual void storeRow(RowUpdate& update, QVector<Variant>& row);
@@ -147,6 +153,9 @@ private:
     void setCellValue(int fieldIndex, const Variant& value);
     void buildFieldsFor(const DataPacket& packet, QVector<int>& columnOfField);
     void loadRows(DataPacket packet, const QVector<int>& columnOfField);
+    QVector<Variant> convertRow(const QVector<Variant>& source,
+                                const QVector<int>& columnOfField) const;
+    void openWith(const std::function<void(RowReceiver&)>& read);
     void calculateRow(int rowIndex);
     void rebuildVisible();
     bool rowPasses(int rowIndex) const;

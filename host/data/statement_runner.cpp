@@ -16,11 +16,13 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 
 namespace varnel {
 
@@ -363,6 +365,74 @@ QByteArray numberedMarkers(const QString& sql, int* count) {
     return text.toUtf8();
 }
 
+// libpq, reached where PostgreSQL is used: the driver's plugin has it loaded by then, and a
+// program that works on SQLite alone never maps it and the libraries it needs.
+struct Libpq {
+    decltype(&::PQclear) clear = nullptr;
+    decltype(&::PQcmdTuples) cmdTuples = nullptr;
+    decltype(&::PQenterPipelineMode) enterPipelineMode = nullptr;
+    decltype(&::PQerrorMessage) errorMessage = nullptr;
+    decltype(&::PQexitPipelineMode) exitPipelineMode = nullptr;
+    decltype(&::PQfmod) fmod = nullptr;
+    decltype(&::PQfname) fname = nullptr;
+    decltype(&::PQftype) ftype = nullptr;
+    decltype(&::PQgetResult) getResult = nullptr;
+    decltype(&::PQgetisnull) getisnull = nullptr;
+    decltype(&::PQgetvalue) getvalue = nullptr;
+    decltype(&::PQisBusy) isBusy = nullptr;
+    decltype(&::PQnfields) nfields = nullptr;
+    decltype(&::PQntuples) ntuples = nullptr;
+    decltype(&::PQpipelineStatus) pipelineStatus = nullptr;
+    decltype(&::PQpipelineSync) pipelineSync = nullptr;
+    decltype(&::PQresultErrorField) resultErrorField = nullptr;
+    decltype(&::PQresultErrorMessage) resultErrorMessage = nullptr;
+    decltype(&::PQresultStatus) resultStatus = nullptr;
+    decltype(&::PQsendPrepare) sendPrepare = nullptr;
+    decltype(&::PQsendQueryPrepared) sendQueryPrepared = nullptr;
+    decltype(&::PQtransactionStatus) transactionStatus = nullptr;
+
+    static const Libpq* get() {
+        static const Libpq* loaded = [] {
+            void* lib = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+            if (!lib)
+                lib = dlopen("libpq.so.5", RTLD_NOW);
+            if (!lib)
+                return static_cast<Libpq*>(nullptr);
+            auto* pq = new Libpq;
+            bool all = true;
+            const auto resolve = [&](auto& function, const char* name) {
+                function =
+                    reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(lib, name));
+                all = all && function;
+            };
+            resolve(pq->clear, "PQclear");
+            resolve(pq->cmdTuples, "PQcmdTuples");
+            resolve(pq->enterPipelineMode, "PQenterPipelineMode");
+            resolve(pq->errorMessage, "PQerrorMessage");
+            resolve(pq->exitPipelineMode, "PQexitPipelineMode");
+            resolve(pq->fmod, "PQfmod");
+            resolve(pq->fname, "PQfname");
+            resolve(pq->ftype, "PQftype");
+            resolve(pq->getResult, "PQgetResult");
+            resolve(pq->getisnull, "PQgetisnull");
+            resolve(pq->getvalue, "PQgetvalue");
+            resolve(pq->isBusy, "PQisBusy");
+            resolve(pq->nfields, "PQnfields");
+            resolve(pq->ntuples, "PQntuples");
+            resolve(pq->pipelineStatus, "PQpipelineStatus");
+            resolve(pq->pipelineSync, "PQpipelineSync");
+            resolve(pq->resultErrorField, "PQresultErrorField");
+            resolve(pq->resultErrorMessage, "PQresultErrorMessage");
+            resolve(pq->resultStatus, "PQresultStatus");
+            resolve(pq->sendPrepare, "PQsendPrepare");
+            resolve(pq->sendQueryPrepared, "PQsendQueryPrepared");
+            resolve(pq->transactionStatus, "PQtransactionStatus");
+            return all ? pq : (delete pq, static_cast<Libpq*>(nullptr));
+        }();
+        return loaded;
+    }
+};
+
 // pg_type's numeric.
 constexpr Oid kNumericOid = 1700;
 
@@ -624,6 +694,11 @@ QVector<BatchResult> StatementRunner::runBatch(const QVector<BoundStatement>& st
 }
 
 QVector<BatchResult> StatementRunner::runPipeline(const QVector<BoundStatement>& statements) {
+    const Libpq* libpq = Libpq::get();
+    if (!libpq)
+        throw DatabaseError(QStringLiteral("No se pudo cargar libpq para enviar un lote de "
+                                           "sentencias"));
+    const Libpq& pq = *libpq;
     const QVariant native = m_db.driver()->handle();
     // The driver names the handle's type by the struct behind libpq's typedef.
     const bool isPgConn = native.isValid() && (qstrcmp(native.typeName(), "pg_conn*") == 0 ||
@@ -636,8 +711,8 @@ QVector<BatchResult> StatementRunner::runPipeline(const QVector<BoundStatement>&
     // item whole either way.
     for (qsizetype i = 0; i < statements.size(); ++i)
         sendingInBatch();
-    if (PQpipelineStatus(conn) != PQ_PIPELINE_OFF || PQisBusy(conn) ||
-        PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+    if (pq.pipelineStatus(conn) != PQ_PIPELINE_OFF || pq.isBusy(conn) ||
+        pq.transactionStatus(conn) == PQTRANS_ACTIVE)
         throw Exception(QStringLiteral("La conexión de PostgreSQL está ocupada con otra sentencia"),
                         ErrorKind::InvalidOperation);
     PipelineNames& names = pipelineNames();
@@ -653,8 +728,8 @@ QVector<BatchResult> StatementRunner::runPipeline(const QVector<BoundStatement>&
         if (firstError.isEmpty())
             firstError = message.trimmed();
     };
-    if (!PQenterPipelineMode(conn))
-        throw DatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    if (!pq.enterPipelineMode(conn))
+        throw DatabaseError(QString::fromUtf8(pq.errorMessage(conn)).trimmed());
     for (qsizetype i = 0; i < statements.size() && firstError.isEmpty(); ++i) {
         const BoundStatement& statement = statements[i];
         // Typed as the driver's literals are: a number with a fraction is numeric (a
@@ -673,9 +748,9 @@ QVector<BatchResult> StatementRunner::runPipeline(const QVector<BoundStatement>&
         if (name.isEmpty()) {
             name = names.newName();
             const QByteArray text = numberedMarkers(statement.sql, &markers);
-            if (!PQsendPrepare(conn, name.constData(), text.constData(), markers,
-                               markers == int(types.size()) ? types.data() : nullptr)) {
-                fail(QString::fromUtf8(PQerrorMessage(conn)));
+            if (!pq.sendPrepare(conn, name.constData(), text.constData(), markers,
+                                markers == int(types.size()) ? types.data() : nullptr)) {
+                fail(QString::fromUtf8(pq.errorMessage(conn)));
                 break;
             }
             trace(statement.sql);
@@ -691,21 +766,21 @@ QVector<BatchResult> StatementRunner::runPipeline(const QVector<BoundStatement>&
             values.push_back(t ? t->constData() : nullptr);
         if (m_counter)
             ++*m_counter;
-        if (!PQsendQueryPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr,
-                                 nullptr, 0)) {
-            fail(QString::fromUtf8(PQerrorMessage(conn)));
+        if (!pq.sendQueryPrepared(conn, name.constData(), int(values.size()), values.data(),
+                                  nullptr, nullptr, 0)) {
+            fail(QString::fromUtf8(pq.errorMessage(conn)));
             break;
         }
         sent.push_back({i, QByteArray(), statement.sql});
     }
-    if (!PQpipelineSync(conn))
-        fail(QString::fromUtf8(PQerrorMessage(conn)));
+    if (!pq.pipelineSync(conn))
+        fail(QString::fromUtf8(pq.errorMessage(conn)));
     countRoundTrip();
 
     QVector<BatchResult> out(statements.size());
     for (const Sent& command : sent) {
-        while (PGresult* res = PQgetResult(conn)) {
-            const ExecStatusType status = PQresultStatus(res);
+        while (PGresult* res = pq.getResult(conn)) {
+            const ExecStatusType status = pq.resultStatus(res);
             if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
                 if (!command.prepared.isEmpty()) {
                     names.remember(m_db, handle, command.sql, command.prepared);
@@ -716,51 +791,52 @@ QVector<BatchResult> StatementRunner::runPipeline(const QVector<BoundStatement>&
                         fail(e.message());
                     }
                 } else {
-                    out[command.statement].affected = std::atoi(PQcmdTuples(res));
+                    out[command.statement].affected = std::atoi(pq.cmdTuples(res));
                 }
             } else if (status != PGRES_PIPELINE_ABORTED) {
-                const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
-                fail(QString::fromUtf8(PQresultErrorMessage(res)).trimmed() +
+                const char* state = pq.resultErrorField(res, PG_DIAG_SQLSTATE);
+                fail(QString::fromUtf8(pq.resultErrorMessage(res)).trimmed() +
                      (state ? QStringLiteral("(%1)").arg(QLatin1String(state)) : QString()));
             }
-            PQclear(res);
+            pq.clear(res);
         }
     }
     // The sync's own result, then the end of the pipeline.
-    for (PGresult* res; (res = PQgetResult(conn));) {
-        const bool synced = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
-        PQclear(res);
+    for (PGresult* res; (res = pq.getResult(conn));) {
+        const bool synced = pq.resultStatus(res) == PGRES_PIPELINE_SYNC;
+        pq.clear(res);
         if (synced)
             break;
     }
-    if (!PQexitPipelineMode(conn))
-        fail(QString::fromUtf8(PQerrorMessage(conn)));
+    if (!pq.exitPipelineMode(conn))
+        fail(QString::fromUtf8(pq.errorMessage(conn)));
     if (!firstError.isEmpty())
         throw DatabaseError(firstError);
     return out;
 }
 
 DataPacket StatementRunner::readPipelined(PGresult* res) const {
+    const Libpq& pq = *Libpq::get();
     DataPacket packet;
-    const int n = PQnfields(res);
+    const int n = pq.nfields(res);
     packet.columns.reserve(n);
     for (int i = 0; i < n; ++i) {
-        ColumnInfo c{QString::fromUtf8(PQfname(res, i)),
-                     m_dialect.serverColumnType(int(PQftype(res, i))).value_or(FieldType::Unknown),
+        ColumnInfo c{QString::fromUtf8(pq.fname(res, i)),
+                     m_dialect.serverColumnType(int(pq.ftype(res, i))).value_or(FieldType::Unknown),
                      0};
         // A character column's modifier is its width and the four bytes of its header.
-        if (isStringType(c.type) && c.type != FieldType::Memo && PQfmod(res, i) > 4)
-            c.size = PQfmod(res, i) - 4;
+        if (isStringType(c.type) && c.type != FieldType::Memo && pq.fmod(res, i) > 4)
+            c.size = pq.fmod(res, i) - 4;
         packet.columns.append(c);
     }
-    const int rows = PQntuples(res);
+    const int rows = pq.ntuples(res);
     packet.rows.reserve(rows);
     for (int r = 0; r < rows; ++r) {
         QVector<Variant> row(n);
         for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(res, r, i))
+            if (pq.getisnull(res, r, i))
                 continue; // a null Variant
-            const char* text = PQgetvalue(res, r, i);
+            const char* text = pq.getvalue(res, r, i);
             const FieldType type = packet.columns[i].type;
             QVariant value;
             if (isDateTimeType(type)) {
@@ -826,28 +902,49 @@ QVector<ColumnInfo> StatementRunner::describe(QSqlQuery& query) const {
     return columns;
 }
 
+void StatementRunner::readInto(QSqlQuery& query, RowReceiver& receiver) const {
+    if (!query.isSelect()) {
+        receiver.columns({});
+        return;
+    }
+    const QVector<ColumnInfo> columns = describe(query);
+    for (const ColumnInfo& c : columns)
+        if (c.type == FieldType::Unknown) {
+            receiver.take(readAll(query));
+            return;
+        }
+    receiver.columns(columns);
+    readRows(query, columns, [&](QVector<Variant>&& row) { receiver.row(std::move(row)); });
+}
+
+void StatementRunner::readRows(QSqlQuery& query, const QVector<ColumnInfo>& columns,
+                               const std::function<void(QVector<Variant>&&)>& take) const {
+    const int n = static_cast<int>(columns.size());
+    while (query.next()) {
+        QVector<Variant> row(n);
+        for (int i = 0; i < n; ++i) {
+            try {
+                row[i] = m_dialect.readValue(query.value(i), columns[i].type);
+            } catch (Exception& e) {
+                e.addContext(QStringLiteral("columna '%1': ").arg(columns[i].name));
+                throw;
+            }
+        }
+        take(std::move(row));
+    }
+    // Read to its end: the statement is reset and may be run again at once.
+    query.finish();
+}
+
 DataPacket StatementRunner::readAll(QSqlQuery& query) const {
     DataPacket packet;
     if (!query.isSelect())
         return packet;
     packet.columns = describe(query);
-    const int n = static_cast<int>(packet.columns.size());
-    while (query.next()) {
-        QVector<Variant> row(n);
-        for (int i = 0; i < n; ++i) {
-            try {
-                row[i] = m_dialect.readValue(query.value(i), packet.columns[i].type);
-            } catch (Exception& e) {
-                e.addContext(QStringLiteral("columna '%1': ").arg(packet.columns[i].name));
-                throw;
-            }
-        }
-        packet.rows.append(std::move(row));
-    }
-    // Read to its end: the statement is reset and may be run again at once.
-    query.finish();
+    readRows(query, packet.columns,
+             [&](QVector<Variant>&& row) { packet.rows.append(std::move(row)); });
     const bool textDates = m_dialect.traits().dateTimesAsText;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < int(packet.columns.size()); ++i) {
         if (packet.columns[i].type != FieldType::Unknown)
             continue;
         packet.columns[i].type = inferType(packet, i, textDates);

@@ -57,6 +57,9 @@ public:
 
     // All rows of a query that returns rows (none for one that does not).
     DataPacket readAll(QSqlQuery& query) const;
+    // The same handed to `receiver` row by row as they are read; where a column's type is
+    // learned only from its values, after all are read.
+    void readInto(QSqlQuery& query, RowReceiver& receiver) const;
 
     const SqlDialect& dialect() const { return m_dialect; }
     QSqlDatabase database() const { return m_db; }
@@ -98,6 +101,8 @@ private:
     // The rows of a pipelined query's result, converted as the driver's would be.
     DataPacket readPipelined(pg_result* res) const;
     QVector<ColumnInfo> describe(QSqlQuery& query) const;
+    void readRows(QSqlQuery& query, const QVector<ColumnInfo>& columns,
+                  const std::function<void(QVector<Variant>&&)>& take) const;
 
     void countRoundTrip() const {
         if (m_roundTrips)

@@ -7,56 +7,13 @@
 
 #include <QAbstractTableModel>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
 #include <algorithm>
 
 namespace varnel {
-
-// The texts of the grid, read from the dataset at each change of its rows.
-class DBGridModel : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void reset(QStringList titles, QList<Qt::Alignment> alignments, QList<QStringList> cells) {
-        beginResetModel();
-        m_titles = std::move(titles);
-        m_alignments = std::move(alignments);
-        m_cells = std::move(cells);
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(m_cells.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(m_titles.size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid())
-            return {};
-        if (role == Qt::DisplayRole)
-            return m_cells.at(index.row()).at(index.column());
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(m_alignments.at(index.column()));
-        return {};
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-            section < m_titles.size())
-            return m_titles.at(section);
-        return {};
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-
-private:
-    QStringList m_titles;
-    QList<Qt::Alignment> m_alignments;
-    QList<QStringList> m_cells;
-};
 
 namespace {
 
@@ -78,6 +35,77 @@ Qt::Alignment alignmentOf(const Field* field) {
 }
 
 } // namespace
+
+// The texts of the grid, read from the dataset for the rows the view shows: a list of many
+// thousand rows is not copied as text, only the rows painted are (and kept a while).
+class DBGridModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void reset(QStringList titles, QList<Qt::Alignment> alignments, const Dataset* dataset,
+               QList<Field*> fields, int rows) {
+        beginResetModel();
+        m_titles = std::move(titles);
+        m_alignments = std::move(alignments);
+        m_dataset = dataset;
+        m_fields = std::move(fields);
+        m_rows = rows;
+        m_read.clear();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_rows;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_titles.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        if (role == Qt::DisplayRole)
+            return rowTexts(index.row()).value(index.column());
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(m_alignments.at(index.column()));
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < m_titles.size())
+            return m_titles.at(section);
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    // A row's texts as stored: while the dataset edits a row the grid shows it as it was.
+    QStringList rowTexts(int row) const {
+        if (const auto it = m_read.constFind(row); it != m_read.constEnd())
+            return *it;
+        if (!m_dataset || !m_dataset->active() || row >= m_dataset->recordCount())
+            return {};
+        QStringList texts;
+        texts.reserve(m_fields.size());
+        m_dataset->readRow(row, [&] {
+            for (const Field* f : m_fields)
+                texts.append(f ? cellText(*f) : QString());
+        });
+        if (m_read.size() >= kRowsKept)
+            m_read.clear();
+        m_read.insert(row, texts);
+        return texts;
+    }
+
+    static constexpr qsizetype kRowsKept = 512;
+    QStringList m_titles;
+    QList<Qt::Alignment> m_alignments;
+    QPointer<const Dataset> m_dataset;
+    QList<Field*> m_fields;
+    int m_rows = 0;
+    mutable QHash<int, QStringList> m_read;
+};
 
 TDBGrid::TDBGrid(QWidget* parent)
     : QTableView(parent)
@@ -178,16 +206,6 @@ QString TDBGrid::columnFieldName(int index) const {
     return shown.at(index).fieldName;
 }
 
-void TDBGrid::readRows(const QList<Field*>& fields, QList<QStringList>& cells) const {
-    m_dataset->forEachRow([&] {
-        QStringList row;
-        row.reserve(fields.size());
-        for (const Field* f : fields)
-            row.append(f ? cellText(*f) : QString());
-        cells.append(std::move(row));
-    });
-}
-
 void TDBGrid::reload() {
     const QList<Column> shown = shownColumns();
     const bool active = m_dataset && m_dataset->active();
@@ -208,9 +226,7 @@ void TDBGrid::reload() {
     m_stale = !browsing;
     if (!browsing)
         return;
-    QList<QStringList> cells;
-    if (active && !m_dataset->isEmpty())
-        readRows(fields, cells);
+    const int rows = active ? m_dataset->recordCount() : 0;
 
     // A reset gives every column its default width: keep the user's while the layout stays.
     QList<int> widths;
@@ -228,7 +244,7 @@ void TDBGrid::reload() {
     m_layout = layout;
 
     m_syncing = true;
-    m_model->reset(std::move(titles), std::move(alignments), std::move(cells));
+    m_model->reset(std::move(titles), std::move(alignments), m_dataset, fields, rows);
     m_syncing = false;
     for (int i = 0; i < widths.size(); ++i)
         setColumnWidth(i, widths[i]);

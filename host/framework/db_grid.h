@@ -54,7 +54,6 @@ private:
     QList<Column> shownColumns() const; // titles not yet resolved
     QString titleOf(const Column& column) const;
     void reload();
-    void readRows(const QList<Field*>& fields, QList<QStringList>& cells) const;
     void selectCurrentRecord();
     void onCurrentRowChanged(const QModelIndex& current);
     void onDatasetCurrentChanged();

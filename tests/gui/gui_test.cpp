@@ -73,7 +73,7 @@ protected:
 
     // The demo school grown so that a run lasts long enough to be interrupted: a few seconds.
     void growSchool() {
-        const int teachers = backend() == Backend::Sqlite ? 3000 : 400;
+        const int teachers = backend() == Backend::Sqlite ? 3000 : 2500;
         const Outcome init = varnelOn(
             ctx(), {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
                     databaseUrl(ctx()), QStringLiteral("--demo"), QStringLiteral("--year"),
@@ -82,9 +82,13 @@ protected:
         ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
     }
 
-    // The whole list processed without a window, as the comparison's starting point.
+    // The whole list processed without a window, as the comparison's starting point: with the
+    // window's own number of weeks (its first, 1), so that a teacher the window's run rewrites
+    // keeps as many novelties (with 4 a half hour rounds up where with 1 it rounds to none).
     void runEveryTeacher() {
-        const Outcome run = varnelOn(ctx(), demoRunArguments(kDate, {QStringLiteral("--quiet")}));
+        QStringList arguments = demoRunArguments(kDate, {QStringLiteral("--quiet")});
+        arguments[arguments.indexOf(QStringLiteral("--weeks")) + 1] = QStringLiteral("1");
+        const Outcome run = varnelOn(ctx(), arguments);
         ASSERT_EQ(run.exitCode, 3) << run.err.toStdString();
     }
 

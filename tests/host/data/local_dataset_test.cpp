@@ -444,3 +444,31 @@ TEST(LocalDataset, XmlPacketRefusesToSaveWhatXmlCannotHold) {
     trip.in.loadFromXml(trip.save(emoji));
     EXPECT_EQ(trip.in.fieldByName(QStringLiteral("TEX_EROR")).asString(), emoji);
 }
+
+// A view reads the row it shows without moving the cursor, as stored while another is edited.
+TEST_F(SubsidyDays, ReadRowReadsOneShownRowAsStored) {
+    add(1001, QStringLiteral("C1"), encodeDate(2024, 3, 4));
+    add(1002, QStringLiteral("C2"), encodeDate(2024, 3, 5));
+    add(1003, QStringLiteral("C3"), encodeDate(2024, 3, 6));
+    cds.first();
+    const Field& employee = cds.fieldByName(QStringLiteral("COD_EMPL"));
+    const auto read = [&](int row) {
+        double value = -1;
+        cds.readRow(row, [&] { value = employee.asFloat(); });
+        return value;
+    };
+    EXPECT_EQ(read(2), 1003);
+    EXPECT_EQ(cds.recNo(), 1);
+    EXPECT_EQ(employee.asFloat(), 1001);
+
+    cds.next();
+    cds.edit();
+    cds.fieldByName(QStringLiteral("COD_EMPL")).setAsFloat(2002);
+    EXPECT_EQ(read(1), 1002); // the edit is not posted
+    EXPECT_EQ(employee.asFloat(), 2002);
+    cds.post();
+    EXPECT_EQ(read(1), 2002);
+
+    EXPECT_THROW(read(3), Exception);
+    EXPECT_THROW(read(-1), Exception);
+}
