@@ -85,7 +85,7 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
                                 .arg(demo->secondCompanyTeachers)
                                 .arg(demo->secondCompanyLines);
     }
-    if (const auto& school = result.school)
+    if (const auto& school = result.school) {
         standardOutput() << QStringLiteral("Se amplió el colegio en %1 docentes: %2 contratos, %3 "
                                            "líneas de horario, %4 novedades de %5 "
                                            "meses anteriores y de otros procesos\n")
@@ -94,6 +94,16 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
                                 .arg(school->timetableLines)
                                 .arg(school->novelties)
                                 .arg(school->historyMonths);
+        if (school->schools.size() > 1) {
+            QStringList shares;
+            for (const SchoolLoadSummary::School& s : school->schools)
+                shares << QStringLiteral("%1 (%2)").arg(s.company).arg(s.teachers);
+            standardOutput() << QStringLiteral("repartidos en %1 empresas, cada una con su "
+                                               "calendario, semanas y categorías: %2\n")
+                                    .arg(school->schools.size())
+                                    .arg(shares.join(QStringLiteral(", ")));
+        }
+    }
     standardOutput().flush();
 }
 
@@ -148,9 +158,16 @@ struct DbOptions {
                                QStringLiteral("With --teachers: the novelties of that many "
                                               "months before November (0 to 120)."),
                                QStringLiteral("months")};
+    QCommandLineOption companies{
+        QStringLiteral("companies"),
+        QStringLiteral("With --teachers: spread them evenly over K schools (1 to 99, at least 40 "
+                       "teachers each): the demo company and 101, 102, ..., each with its "
+                       "calendars, weeks, periods and categories."),
+        QStringLiteral("K")};
 
     QList<SynopsisOption> synopsis() const {
-        return {{&database, true}, {&demo}, {&year}, {&teachers}, {&history}, {&replace}};
+        return {{&database, true}, {&demo},      {&year},   {&teachers},
+                {&history},        {&companies}, {&replace}};
     }
 };
 
@@ -183,7 +200,7 @@ int runDbCommand(const QStringList& arguments) {
                                  QStringLiteral("init"));
     const DbOptions o;
     for (const QCommandLineOption* option :
-         {&o.database, &o.demo, &o.replace, &o.year, &o.teachers, &o.history})
+         {&o.database, &o.demo, &o.replace, &o.year, &o.teachers, &o.history, &o.companies})
         parser.addOption(*option);
     const QCommandLineOption help = parser.addHelpOption();
 
@@ -225,7 +242,7 @@ int runDbCommand(const QStringList& arguments) {
             return usageError(QStringLiteral("--teachers va con --demo"));
         bool ok = false;
         school.teachers = parser.value(o.teachers).toInt(&ok);
-        if (!ok || school.teachers < 40 || school.teachers > kSchoolMaxTeachers)
+        if (!ok || school.teachers < kSchoolMinTeachers || school.teachers > kSchoolMaxTeachers)
             return usageError(
                 QStringLiteral("--teachers lleva un número de 40 a %1").arg(kSchoolMaxTeachers));
     }
@@ -237,6 +254,22 @@ int runDbCommand(const QStringList& arguments) {
         if (!ok || school.historyMonths < 0 || school.historyMonths > kSchoolMaxHistoryMonths)
             return usageError(QStringLiteral("--history lleva un número de meses de 0 a %1")
                                   .arg(kSchoolMaxHistoryMonths));
+    }
+
+    if (parser.isSet(o.companies)) {
+        if (!parser.isSet(o.teachers))
+            return usageError(QStringLiteral("--companies va con --teachers"));
+        bool ok = false;
+        school.companies = parser.value(o.companies).toInt(&ok);
+        if (!ok || school.companies < 1 || school.companies > kSchoolMaxCompanies)
+            return usageError(QStringLiteral("--companies lleva un número de empresas de 1 a %1")
+                                  .arg(kSchoolMaxCompanies));
+        if (school.teachers / school.companies < kSchoolMinTeachers)
+            return usageError(QStringLiteral("--teachers %1 no alcanza para %2 empresas de al "
+                                             "menos %3 docentes")
+                                  .arg(school.teachers)
+                                  .arg(school.companies)
+                                  .arg(kSchoolMinTeachers));
     }
 
     const SqlDialect& dialect = SqlDialect::forDriver(settings->driver);

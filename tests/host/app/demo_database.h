@@ -22,13 +22,20 @@ inline QString databaseUrl(const DbContext& ctx) {
     return QStringLiteral("postgresql://%1%2/%3").arg(user, s.server, s.database);
 }
 
-// Runs varnel on that database, with the Colombian date format (unless `environment` sets
-// VARNEL_LOCALE) and the database's password.
-inline Outcome varnelOn(const DbContext& ctx, const QStringList& arguments,
-                        QMap<QString, QString> environment = {}) {
+// The environment of a run of varnel on a test's database: the Colombian date format (unless
+// `environment` sets VARNEL_LOCALE).
+inline QMap<QString, QString> runEnvironment(QMap<QString, QString> environment = {}) {
     if (!environment.contains(QStringLiteral("VARNEL_LOCALE")))
         environment.insert(QStringLiteral("VARNEL_LOCALE"), QStringLiteral("es_CO"));
-    return varnel(arguments, {}, ctx.settings().password, environment);
+    return environment;
+}
+
+// Runs varnel (or `program`, a host built like it) on that database, in runEnvironment() and
+// with the database's password.
+inline Outcome varnelOn(const DbContext& ctx, const QStringList& arguments,
+                        const QMap<QString, QString>& environment = {},
+                        const QString& program = {}) {
+    return varnel(arguments, {}, ctx.settings().password, runEnvironment(environment), program);
 }
 
 // Whether this build has the process module that `varnel run` and `varnel gui` load.
