@@ -4,6 +4,7 @@
 #include "host/report/band_report.h"
 #include "host/report/report_presenter.h"
 #include "host/runtime/exception.h"
+#include "host/runtime/text.h"
 
 namespace varnel {
 
@@ -69,7 +70,12 @@ void GnErrorReport::GenerarRptError(int32_t pInSessionID, SClientDataSet& pQryGn
     QryGnDloge.open();
 
     // Prepared anew each time: the pages of an earlier call are not kept.
-    const report::PreparedReport prepared = m_report->prepare();
+    report::PreparedReport prepared = m_report->prepare();
+    // The preview is captioned with the title the header prints, not the layout's name.
+    Variant title;
+    RptErroresGetValue(QStringLiteral("gStTituloReporte"), title);
+    if (!trim(title.toString()).isEmpty())
+        prepared.setTitle(title.toString());
     presenter->present(prepared);
 }
 

@@ -18,8 +18,10 @@
 #include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/text.h"
+#include "process/progress_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
@@ -29,6 +31,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+
+#include <utility>
 
 namespace varnel {
 
@@ -101,6 +105,7 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
     VlFecProc->setObjectName(QStringLiteral("VlFecProc"));
     VlFecProc->setGeometry(QRect(at(166, 17), QSize(22, 22)));
     VlFecProc->setAutoRaise(true);
+    VlFecProc->setFocusPolicy(Qt::NoFocus); // a mouse control: the date is typed in the box
     VlFecProc->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     VlFecProc->setToolTip(QStringLiteral("Fecha Proceso"));
     Label1 = makeLabel(Panel1, "Label1", QStringLiteral("Nro. de Semanas"), at(219, 22).x(),
@@ -164,14 +169,13 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
     BitBtnRegistro->setGeometry(484, 256, 75, 25);
     BitBtnRegistro->setEnabled(false);
 
-    setTabOrder(ChkValSema, EdtFecProc);
-    setTabOrder(EdtFecProc, CBxNroSema);
-    setTabOrder(CBxNroSema, ChkPagStra);
-    setTabOrder(ChkPagStra, ChkVistaPrevia);
-    setTabOrder(BitBtnAcepta, BitBtnErrores);
-    setTabOrder(BitBtnErrores, BitBtnCancela);
-    setTabOrder(BitBtnCancela, BitBtnAyuda);
-    setTabOrder(BitBtnAyuda, BitBtnRegistro);
+    // The panel first, then the grid, the buttons, and the base form's company and selection.
+    QWidget* const chain[] = {ChkValSema,     EdtFecProc,  CBxNroSema,     ChkPagStra,
+                              ChkVistaPrevia, DBGNmDhodo,  BitBtnAcepta,   BitBtnErrores,
+                              BitBtnCancela,  BitBtnAyuda, BitBtnRegistro, cmbEmpresa,
+                              VLDBQbe1};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 
     connect(EdtFecProc, &QLineEdit::textChanged, this,
             [this] { guard([this] { EdtFecProcChange(EdtFecProc); }); });
@@ -199,6 +203,25 @@ bool TFrmNmDphdn::eventFilter(QObject* watched, QEvent* event) {
         !CBxNroSema->view()->isVisible())
         guard([this] { CBxNroSemaExit(CBxNroSema); });
     return TFrmFormaProcesos::eventFilter(watched, event);
+}
+
+void TFrmNmDphdn::closeEvent(QCloseEvent* event) {
+    if (!m_running) {
+        TFrmFormaProcesos::closeEvent(event);
+        return;
+    }
+    // Destroying the form now would pull the datasets from under the run.
+    event->ignore();
+    if (m_progress && m_progress->isVisible())
+        m_closeAfterRun = m_progress->askCancel() || m_closeAfterRun;
+    else
+        m_closeAfterRun = true; // the run is ending already
+}
+
+void TFrmNmDphdn::showEvent(QShowEvent* event) {
+    TFrmFormaProcesos::showEvent(event);
+    if (!std::exchange(m_shown, true))
+        ChkValSema->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmNmDphdn::FormCreate(QObject* Sender) {
@@ -253,6 +276,9 @@ void TFrmNmDphdn::CBxNroSemaExit(QObject*) {
 
 void TFrmNmDphdn::cmbEmpresaChange(QObject* Sender) {
     TFrmFormaProcesos::cmbEmpresaChange(Sender);
+    // The selected teachers are the previous company's: Accept asks for a new selection.
+    if (m_module->QryNmDhodo->active())
+        m_module->QryNmDhodo->close();
     SClientDataSet& parco = *m_module->QryNmParco;
     parco.close();
     parco.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(application().companyCode());

@@ -23,6 +23,7 @@ class SClientDataSet;
 class TDBGrid;
 class TDtmGnLibre;
 class TDtmNmDphdn;
+class TFrmProgress;
 class TVlFecha;
 
 // The process window: the process date, the number of weeks, the two options, the teacher
@@ -44,7 +45,8 @@ public:
     void FormCreate(QObject* Sender) override;
     void cmbEmpresaChange(QObject* Sender) override;
     // The run over every teacher of the list. An error of one teacher is logged and the run
-    // goes on; any other error ends it (the progress window closed) and is raised.
+    // goes on; any other error ends it (the progress window closed) and is raised. Raises
+    // InvalidOperation when no teachers are selected (none yet, or the company changed).
     void BitBtnAceptaClick(QObject* Sender) override;
     void EdtFecProcChange(QObject* Sender);
     void VlFecProcClick(QObject* Sender);
@@ -55,6 +57,9 @@ public:
     void BitBtnErroresClick(QObject* Sender);
     // Shows the last complete run's register through the report presenter.
     void BitBtnRegistroClick(QObject* Sender);
+
+    // A run goes on: closing the form asks the progress window's cancel question instead.
+    bool running() const { return m_running; }
 
     // The last complete run (to its end or a cancel); null before the first.
     const RunRegister* lastRegister() const { return m_register ? &*m_register : nullptr; }
@@ -92,6 +97,10 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // While a run goes on the form stays: a confirmed cancel stops the run after the teacher
+    // in progress and the form closes once the run has ended.
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The run's loop over the teacher list, inside the unit of work the caller opened.
@@ -100,6 +109,10 @@ private:
     QPointer<TDtmNmDphdn> m_module;
     QPointer<TDtmGnLibre> m_library;
     std::optional<RunRegister> m_register;
+    QPointer<TFrmProgress> m_progress; // the run's, while it is shown
+    bool m_running = false;
+    bool m_closeAfterRun = false;
+    bool m_shown = false;
 };
 
 } // namespace varnel

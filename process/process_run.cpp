@@ -9,16 +9,23 @@
 #include "host/data/client_dataset.h"
 #include "host/data/data_server.h"
 #include "host/data/local_dataset.h"
+#include "host/framework/db_grid.h"
+#include "host/framework/qbe_control.h"
 #include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
 #include "host/runtime/text.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace varnel {
 
@@ -26,17 +33,34 @@ namespace {
 
 const QString kValidating = QStringLiteral("Validando Horario Docentes para Novedades");
 
-// The progress window lets window messages through, Accept's click among them: a second run
-// inside the first would move the teacher list under it. Accept stays off until the run ends.
-struct AcceptOff {
-    QPushButton* button;
-    bool wasEnabled;
-    explicit AcceptOff(QPushButton* b)
-        : button(b)
-        , wasEnabled(b->isEnabled()) {
-        button->setEnabled(false);
+// The progress window lets window messages through. A second run inside the first, another
+// selection or company, or a click in the grid would move the teacher list under it: those
+// controls stay off until the run ends. The focus then goes to Accept, not to the control that
+// took it when Accept went off (Cancel, where Enter would close the window).
+class RunLock {
+public:
+    RunLock(QPushButton* accept, std::initializer_list<QWidget*> others)
+        : m_accept(accept) {
+        for (QWidget* control : others)
+            m_controls.push_back({control, control->isEnabled()});
+        m_controls.push_back({accept, accept->isEnabled()});
+        for (const auto& entry : m_controls)
+            entry.first->setEnabled(false);
     }
-    ~AcceptOff() { button->setEnabled(wasEnabled); }
+    ~RunLock() {
+        for (const auto& [control, wasEnabled] : m_controls)
+            if (control)
+                control->setEnabled(wasEnabled);
+        // Also while the progress window has it: the form's window gets it back on Accept.
+        if (m_accept && m_accept->isEnabled())
+            m_accept->setFocus(Qt::OtherFocusReason);
+    }
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+private:
+    QPointer<QPushButton> m_accept;
+    std::vector<std::pair<QPointer<QWidget>, bool>> m_controls;
 };
 
 // Two runs of one company at once would each read what the other is writing: the second is
@@ -102,7 +126,13 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
                                        "de Selección antes de Aceptar."),
                         ErrorKind::InvalidOperation);
 
-    const AcceptOff acceptOff(BitBtnAcepta);
+    // A close asked for while the run went on happens once the run is over, however it ends.
+    m_running = true;
+    const auto closeIfAsked = qScopeGuard([this] {
+        m_running = false;
+        if (std::exchange(m_closeAfterRun, false))
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
     auto* server = dynamic_cast<DataServer*>(&DCOMCnction->appServer());
     const bool preview = ChkVistaPrevia->isChecked();
     std::optional<RunRegister> outcome;
@@ -115,6 +145,8 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
         }
     } forget{module, preview};
     {
+        const RunLock lock(BitBtnAcepta, {BitBtnErrores, BitBtnRegistro, cmbEmpresa, VLDBQbe1,
+                                          DBGNmDhodo, ChkVistaPrevia});
         const ProcessClaim claim(server, Ugnproce::gStNombProg, application().companyCode());
         // A preview is one transaction over every statement of the run, the library's own
         // connection included, rolled back at the end. A real run commits each teacher: a
@@ -168,6 +200,7 @@ RunResult TFrmNmDphdn::runTeachers() {
 
     const std::unique_ptr<TFrmProgress> progress(new TFrmProgress(this));
     const ProgressCloser closer{progress.get()};
+    m_progress = progress.get();
     const int total = teachers.recordCount();
     result.selected = total;
     progress->Inicializar(total);

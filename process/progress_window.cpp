@@ -5,13 +5,16 @@
 #include "host/framework/error_display.h"
 #include "host/runtime/text.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 
@@ -37,7 +40,8 @@ QPixmap logoPixmap() {
 } // namespace
 
 TFrmProgress::TFrmProgress(QWidget* owner)
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("FrmProgress"));
     setWindowTitle(QStringLiteral("Estado de proceso: "));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -173,10 +177,38 @@ void TFrmProgress::Finalizar() {
 }
 
 void TFrmProgress::BtnCancelClick(QObject*) {
+    askCancel();
+}
+
+bool TFrmProgress::askCancel() {
+    // The question runs its own event loop: a second close or click meanwhile asks nothing.
+    if (m_asking || gBoCancel)
+        return gBoCancel;
+    m_asking = true;
+    const auto done = qScopeGuard([this] { m_asking = false; });
     if (!askYesNo(QStringLiteral("Esta seguro de cancelar el proceso?"), application().title()))
-        return;
+        return false;
     gBoCancel = true;
     hide();
+    return true;
+}
+
+void TFrmProgress::closeEvent(QCloseEvent* event) {
+    if (!isVisible()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // Hiding it would leave the operation running with no way to cancel it.
+    event->ignore();
+    guard([this] { askCancel(); });
+}
+
+void TFrmProgress::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        guard([this] { askCancel(); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFrmProgress::showEvent(QShowEvent* event) {

@@ -11,7 +11,8 @@ namespace varnel {
 
 // A small modeless window a long operation shows while it works: a message, a sub-message, a
 // bar with the figure "position/maximum " and a Cancel button whose confirmed prompt raises
-// gBoCancel for the operation to poll. It never stops an operation itself.
+// gBoCancel for the operation to poll. It never stops an operation itself. A fixed dialog:
+// closing it (or Escape) is its Cancel.
 class TFrmProgress : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +42,10 @@ public:
 
     // The Cancel button: asks, and on Yes raises gBoCancel and hides the window.
     void BtnCancelClick(QObject* Sender);
+    // The cancel question, for the window's own Cancel and for an owner that is asked to close
+    // while the operation goes on. Asks once at a time and not again after a Yes; answers
+    // gBoCancel.
+    bool askCancel();
 
     QString figure() const; // the text of LblRelacion
 
@@ -60,6 +65,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refreshFigure();
@@ -72,6 +79,7 @@ private:
     // The bar as it stands; a maximum of 0 shows an empty bar rather than Qt's busy one.
     int m_barPosition = 0;
     int m_barMax = 0;
+    bool m_asking = false;
 };
 
 } // namespace varnel

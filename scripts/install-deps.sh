@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need (--tests adds PostgreSQL, --fuzz clang
-# and libFuzzer); installs nothing when all are there.
+# Installs the Debian packages the build and the tests need (--tests adds PostgreSQL, what the
+# package's checks use and, for the window tests, an X server, a window manager and xdotool;
+# --package the same; --fuzz clang and libFuzzer); installs nothing when all are there.
 set -euo pipefail
 
 packages=(
   build-essential cmake git
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc-dev
   libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
-  fonts-liberation poppler-utils
+  fonts-liberation poppler-utils qt6-translations-l10n
+  help2man file
 )
+# PostgreSQL for the tests; lintian, man and bash-completion for the package's checks.
+test_packages=(lintian man-db bash-completion postgresql xvfb openbox xdotool)
 for arg in "$@"; do
   case "$arg" in
-    --tests) packages+=(postgresql) ;;
+    --tests | --package) packages+=("${test_packages[@]}") ;;
     --fuzz) packages+=(clang-14 libfuzzer-14-dev) ;;
   esac
 done

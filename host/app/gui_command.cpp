@@ -7,6 +7,8 @@
 #include "host_window.h"
 #include "password_prompt.h"
 #include "process_module.h"
+#include "qt_translations.h"
+#include "window_trace.h"
 
 #include "host/core/application.h"
 #include "host/framework/report_preview.h"
@@ -23,6 +25,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace varnel {
 
@@ -65,8 +68,13 @@ int runGuiCommand(const QStringList& arguments) {
     const QCommandLineOption quitAfter(
         QStringLiteral("quit-after"),
         QStringLiteral("Close the window after this many milliseconds."), QStringLiteral("ms"));
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Write each change of keyboard focus (the control's name) and each "
+                       "message box (its text, then the answer) to standard error."));
     parser.addOption(screenshot);
     parser.addOption(quitAfter);
+    parser.addOption(trace);
     const QCommandLineOption help = parser.addHelpOption();
 
     if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, 1))
@@ -92,6 +100,7 @@ int runGuiCommand(const QStringList& arguments) {
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return failure(QStringLiteral("no window system"));
+    installQtTranslations(*QCoreApplication::instance());
 
     providePassword(host->connection, environmentPassword, databaseDisplayName(host->connection));
 
@@ -110,6 +119,9 @@ int runGuiCommand(const QStringList& arguments) {
 
     int result = kExitSuccess;
     {
+        std::optional<WindowTrace> traced;
+        if (parser.isSet(trace))
+            traced.emplace();
         HostWindow frame(*module, moduleWindow);
         // The errors button's report opens in the suite's preview, over the frame.
         ReportPreview preview(&frame);

@@ -45,7 +45,8 @@ LoginOptions::LoginOptions(bool fromSettings)
            QStringLiteral("user"))
     , module(QStringLiteral("module"),
              QStringLiteral("The process module to load (setting module/path; default "
-                            "../lib/VAvAzeva.odvl beside the program)."),
+                            "%1 beside the program).")
+                 .arg(ProcessModule::defaultRelativePath()),
              QStringLiteral("path")) {}
 
 void LoginOptions::addTo(QCommandLineParser& parser) const {

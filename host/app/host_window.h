@@ -9,7 +9,8 @@ class ProcessModule;
 
 // The suite's frame around a loaded module's window: the window fills the frame's central
 // area and follows its size through the module's CambiarTamano; closing the frame (or the
-// module's own window) unloads the module.
+// module's own window) unloads the module. A module window that refuses to close keeps the
+// frame open; when it closes later, the frame closes with it.
 class HostWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ private:
     ProcessModule& m_module;
     QWidget* m_area;
     QPointer<QWidget> m_moduleWindow;
+    bool m_closing = false; // the frame is asking the module's window to close
 };
 
 } // namespace varnel

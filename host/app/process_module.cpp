@@ -60,9 +60,12 @@ ProcessModule::~ProcessModule() {
     }
 }
 
+QString ProcessModule::defaultRelativePath() {
+    return QStringLiteral(VARNEL_LIBDIR_FROM_BINDIR "/VAvAzeva.odvl");
+}
+
 QString ProcessModule::defaultPath() {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../lib/VAvAzeva.odvl"));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + defaultRelativePath());
 }
 
 QWidget* ProcessModule::load(const ModuleLogin& login) {

@@ -31,7 +31,9 @@ public:
     ProcessModule(const ProcessModule&) = delete;
     ProcessModule& operator=(const ProcessModule&) = delete;
 
-    // Beside the program, in ../lib.
+    // Where the installed tree keeps the module, seen from the program's folder
+    // ("../lib/varnel/VAvAzeva.odvl"); the build tree has the same shape.
+    static QString defaultRelativePath();
     static QString defaultPath();
 
     // VOpLoadDllW with the login; answers the module's window, taken back from its handle.

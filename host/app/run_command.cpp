@@ -7,6 +7,7 @@
 #include "host_login.h"
 #include "password_prompt.h"
 #include "process_module.h"
+#include "qt_translations.h"
 #include "run_options.h"
 #include "run_summary.h"
 #include "terminal_output.h"
@@ -249,7 +250,8 @@ const char* const kDescription =
     "PostgreSQL password is read from VARNEL_DB_PASSWORD or, when standard input is a terminal,\n"
     "from a prompt.\n"
     "\n"
-    "--date also takes today and last-day-of-month (of today's month), for a scheduler.\n"
+    "--date also takes today, last-day-of-month (of today's month) and last-day-of-ended-month\n"
+    "(the last day of the latest month that has ended, today included), for a scheduler.\n"
     "--dry-run runs the same statements and logs the same errors, then undoes every table it\n"
     "touched (the error log included); its last line says so. --register writes the run's\n"
     "register (novelties per teacher, concept and cost centre, totals, counts) as CSV or PDF,\n"
@@ -307,6 +309,7 @@ int runRunCommand(const QStringList& arguments) {
 
     if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, 1))
         return *done;
+    installQtTranslations(*QCoreApplication::instance());
     if (isDistrictRun(parser, o))
         return runDistrictCommand(parser, o, environmentPassword);
 

@@ -1,5 +1,6 @@
 #include "run_options.h"
 
+#include "date_words.h"
 #include "run_outputs.h"
 #include "where_criteria.h"
 
@@ -112,13 +113,8 @@ std::optional<RunOutputs> runOutputs(const QCommandLineParser& parser, const Run
 }
 
 QString processDateText(const QString& value) {
-    const QString word = value.trimmed().toLower();
-    if (word == QLatin1String("today"))
-        return dateToStr(today());
-    if (word == QLatin1String("last-day-of-month")) {
-        const DateParts now = decodeDate(today());
-        return dateToStr(encodeDate(now.year, now.month, daysInMonth(now.year, now.month)));
-    }
+    if (const std::optional<TDateTime> date = processDateWord(value, today()))
+        return dateToStr(*date);
     return value.trimmed();
 }
 

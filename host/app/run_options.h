@@ -101,8 +101,8 @@ std::optional<RunOutputs> runOutputs(const QCommandLineParser& parser, const Run
                                      qint16 company, const ConnectionSettings& database,
                                      QString* error);
 
-// The process date as the window takes it: "today" and "last-day-of-month" (of today's month)
-// in the regional short date format, anything else as typed (trimmed).
+// The process date as the window takes it: one of the date words (date_words.h) in the
+// regional short date format, anything else as typed (trimmed).
 QString processDateText(const QString& value);
 
 } // namespace varnel

@@ -4,6 +4,7 @@
 
 #include "host/runtime/date_text.h"
 #include "host/runtime/exception.h"
+#include "host/runtime/number_format.h"
 #include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
 
@@ -243,6 +244,8 @@ QString Field::displayText() const {
     if (isDateTimeType(m_type))
         return m_type == FieldType::Date ? dateToStr(v.toDateTime())
                                          : dateTimeToStr(v.toDateTime());
+    if (isCurrency())
+        return currencyToStr(v.toDouble());
     if (isFloatType(m_type))
         return floatToStr(v.toDouble());
     if (isBinaryType(m_type))

@@ -6,6 +6,7 @@
 #include "host/runtime/exception.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
@@ -87,11 +88,27 @@ TDBGrid::TDBGrid(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     verticalHeader()->hide();
+    // One text line per row; the titles stay as they are when a row is selected.
+    setWordWrap(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fitRowHeight();
+    horizontalHeader()->setHighlightSections(false);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { onCurrentRowChanged(current); });
 }
 
 TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::fitRowHeight() {
+    verticalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
+void TDBGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitRowHeight();
+}
 
 void TDBGrid::setDataSet(Dataset* dataset) {
     if (dataset == m_dataset)

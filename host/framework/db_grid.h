@@ -17,8 +17,8 @@ class DBGridModel;
 // A read-only data grid over a dataset: one row per row the dataset shows, one column per
 // entry of its column list. The selected row and the dataset's cursor follow each other; a
 // move the dataset refuses (a post that fails) goes to the error display and the selection
-// returns to the cursor. Fixed-width text is shown without its trailing blanks, numbers and
-// dates in the regional format.
+// returns to the cursor. Fixed-width text is shown without its trailing blanks, numbers, money
+// and dates in the regional format, one line per row.
 class VARNEL_FRAMEWORK_EXPORT TDBGrid : public QTableView, public DataGridColumns {
     Q_OBJECT
 public:
@@ -46,7 +46,11 @@ public:
     // The field name as the column was given it. Throws Exception(NotFound) out of range.
     QString columnFieldName(int index) const override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void fitRowHeight();
     QList<Column> shownColumns() const; // titles not yet resolved
     QString titleOf(const Column& column) const;
     void reload();

@@ -85,7 +85,8 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent)
 
     NotasVarnel = new TVNotas(this);
     NotasVarnel->setObjectName(QStringLiteral("NotasVarnel"));
-    LblEmpresa = new QLabel(QStringLiteral("&Empresa"), this);
+    // Alt+E is the processes' errors button.
+    LblEmpresa = new QLabel(QStringLiteral("E&mpresa"), this);
     LblEmpresa->setObjectName(QStringLiteral("LblEmpresa"));
     cmbEmpresa = new QComboBox(this);
     cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
@@ -99,6 +100,8 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent)
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setWidgetResizable(true);
     ScrollBox->setFrameShape(QFrame::NoFrame);
+    // Its controls take the focus; the box itself would be a tab stop that shows none.
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
     m_scrollContent = new ScrollContent;
     m_scrollContent->setObjectName(QStringLiteral("ScrollBoxContent"));
     ScrollBox->setWidget(m_scrollContent);

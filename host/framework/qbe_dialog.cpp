@@ -66,17 +66,20 @@ QbeDialog::QbeDialog(const QList<QbeField>& fields, const QList<QbeCriterion>& c
     inner->setLayout(grid);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus); // a tab stop that would show no focus
     scroll->setWidget(inner);
 
     auto* buttons = new QDialogButtonBox;
     auto* ok = buttons->addButton(QStringLiteral("&Aceptar"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("BtnAceptar"));
-    ok->setDefault(true);
     auto* clear = buttons->addButton(QStringLiteral("&Limpiar"), QDialogButtonBox::ResetRole);
     clear->setObjectName(QStringLiteral("BtnLimpiar"));
     clear->setToolTip(QStringLiteral("Quita todos los criterios"));
+    // Enter in a criterion accepts: neither of the others may become the default.
+    clear->setAutoDefault(false);
     auto* cancel = buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("BtnCancelar"));
+    cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, [this] { tryAccept(); });
     connect(clear, &QPushButton::clicked, this, [this] { clearRows(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -89,6 +92,11 @@ QbeDialog::QbeDialog(const QList<QbeField>& fields, const QList<QbeCriterion>& c
     layout->addWidget(hint);
     layout->addWidget(scroll, 1);
     layout->addWidget(buttons);
+    // Only a button inside the dialog can be its default.
+    ok->setDefault(true);
+    // The clerk types the first criterion at once.
+    if (!m_rows.isEmpty())
+        m_rows.first().value->setFocus(Qt::OtherFocusReason);
     resize(640, 420);
 }
 

@@ -61,7 +61,9 @@ public:
     PreparedReport(PreparedReport&&) noexcept;
     PreparedReport& operator=(PreparedReport&&) noexcept;
 
+    // The document's name: the preview's caption and the PDF's title.
     const QString& title() const { return m_title; }
+    void setTitle(const QString& title) { m_title = title; }
     QSizeF pageSize() const { return m_pageSize; } // millimetres
     int pageCount() const { return static_cast<int>(m_pages.size()); }
     const PreparedPage& page(int index) const { return m_pages.at(static_cast<size_t>(index)); }

@@ -573,7 +573,7 @@ std::optional<TDateTime> tryStrToDate(const QString& text, const FormatSettings&
 TDateTime strToDate(const QString& text, const FormatSettings& fs) {
     if (const auto value = tryStrToDate(text, fs))
         return *value;
-    throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
+    throw ConversionError(QStringLiteral("'%1' no es una fecha válida").arg(text));
 }
 
 namespace {
@@ -613,7 +613,7 @@ std::optional<TDateTime> tryStrToDateTime(const QString& text, const FormatSetti
 TDateTime strToDateTime(const QString& text, const FormatSettings& fs) {
     if (const auto value = tryStrToDateTime(text, fs))
         return *value;
-    throw ConversionError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    throw ConversionError(QStringLiteral("'%1' no es una fecha y hora válida").arg(text));
 }
 
 QString formatDateTime(const QString& format, TDateTime value, const FormatSettings& fs) {

@@ -185,10 +185,10 @@ QDate toQDate(TDateTime value) {
 
 TDateTime fromQDate(const QDate& date) {
     if (!date.isValid())
-        throw ConversionError(QStringLiteral("Invalid date"));
+        throw ConversionError(QStringLiteral("Fecha no válida"));
     if (const auto value = tryEncodeDate(date.year(), date.month(), date.day()))
         return *value;
-    throw ConversionError(QStringLiteral("'%1' is not a valid date (years 1 to 9999)")
+    throw ConversionError(QStringLiteral("'%1' no es una fecha válida (años 1 a 9999)")
                               .arg(date.toString(Qt::ISODate)));
 }
 
@@ -202,7 +202,7 @@ TDateTime fromQDateTime(const QDateTime& dateTime) {
     // A local time skipped by a daylight-saving change is no valid QDateTime, yet it still
     // carries the wall-clock date and time, which is all this conversion takes.
     if (!dateTime.date().isValid() || !dateTime.time().isValid())
-        throw ConversionError(QStringLiteral("Invalid date and time"));
+        throw ConversionError(QStringLiteral("Fecha y hora no válida"));
     const TDateTime date = fromQDate(dateTime.date());
     return fromParts(int64_t(date), dateTime.time().msecsSinceStartOfDay());
 }
@@ -278,7 +278,7 @@ std::optional<TDateTime> tryFromSqliteText(const QString& text) {
 TDateTime fromSqliteText(const QString& text) {
     if (const auto value = tryFromSqliteText(text))
         return *value;
-    throw ConversionError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    throw ConversionError(QStringLiteral("'%1' no es una fecha y hora válida").arg(text));
 }
 
 } // namespace varnel

@@ -2,6 +2,8 @@
 
 #include "text.h"
 
+#include <algorithm>
+
 namespace varnel {
 
 namespace {
@@ -177,17 +179,39 @@ QString translateQtPattern(const QString& qt, PatternKind kind, QChar dateSep, Q
 // Process-wide settings
 
 FormatSettings loadFromEnvironment() {
-    const QByteArray name = qgetenv("VARNEL_LOCALE");
-    if (!name.trimmed().isEmpty())
-        return FormatSettings::fromLocale(QLocale(QString::fromLocal8Bit(name.trimmed())));
-    return FormatSettings::fromLocale(QLocale::system());
+    return FormatSettings::fromLocale(userLocale());
+}
+
+// Where the locale puts its symbol and how many decimals it writes, read off its own money text.
+void readCurrency(const QLocale& locale, FormatSettings& fs) {
+    fs.currencyString = locale.currencySymbol();
+    const QString one = locale.toCurrencyString(1.0);
+    const qsizetype symbol = one.indexOf(fs.currencyString);
+    const qsizetype digit = one.indexOf(u'1');
+    if (symbol < 0 || digit < 0 || fs.currencyString.isEmpty())
+        return;
+    const bool before = symbol < digit;
+    const QString between = before ? one.mid(symbol + fs.currencyString.size(),
+                                             digit - symbol - fs.currencyString.size())
+                                   : one.mid(digit + 1, symbol - digit - 1);
+    const bool spaced =
+        std::any_of(between.begin(), between.end(), [](QChar c) { return c.isSpace(); });
+    fs.currencyFormat = (before ? 0 : 1) + (spaced ? 2 : 0);
+    const qsizetype point = one.indexOf(locale.decimalPoint(), digit);
+    int decimals = 0;
+    if (point > digit)
+        for (qsizetype i = point + locale.decimalPoint().size();
+             i < one.size() && one.at(i).isDigit(); ++i)
+            ++decimals;
+    fs.currencyDecimals = decimals;
 }
 
 // Every text copied, so that nothing kept points into the memory of a module that set it.
 FormatSettings ownedSettings(const FormatSettings& from) {
     FormatSettings fs = from;
-    for (QString* text : {&fs.shortDateFormat, &fs.longDateFormat, &fs.shortTimeFormat,
-                          &fs.longTimeFormat, &fs.timeAMString, &fs.timePMString})
+    for (QString* text :
+         {&fs.shortDateFormat, &fs.longDateFormat, &fs.shortTimeFormat, &fs.longTimeFormat,
+          &fs.timeAMString, &fs.timePMString, &fs.currencyString})
         *text = ownedCopy(*text);
     for (auto* names : {&fs.shortMonthNames, &fs.longMonthNames})
         for (QString& name : *names)
@@ -266,6 +290,7 @@ FormatSettings FormatSettings::fromLocale(const QLocale& locale) {
         fs.shortDayNames[std::size_t(d)] = locale.dayName(qtDay, QLocale::ShortFormat);
         fs.longDayNames[std::size_t(d)] = locale.dayName(qtDay, QLocale::LongFormat);
     }
+    readCurrency(locale, fs);
     return fs;
 }
 
@@ -288,7 +313,13 @@ FormatSettings FormatSettings::invariant() {
     fs.shortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     fs.longDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                        "Thursday", "Friday", "Saturday"};
+    fs.currencyString = QStringLiteral("$");
     return fs;
+}
+
+QLocale userLocale() {
+    const QByteArray name = qgetenv("VARNEL_LOCALE").trimmed();
+    return name.isEmpty() ? QLocale::system() : QLocale(QString::fromLocal8Bit(name));
 }
 
 const FormatSettings& formatSettings() {

@@ -29,6 +29,11 @@ struct VARNEL_RUNTIME_EXPORT FormatSettings {
     std::array<QString, 7> shortDayNames; // Sunday first
     std::array<QString, 7> longDayNames;
     int twoDigitYearCenturyWindow = 50;
+    // Money: the symbol, where it stands (0 "$1", 1 "1$", 2 "$ 1", 3 "1 $", the blank one
+    // that does not break) and the decimals.
+    QString currencyString;
+    int currencyFormat = 0;
+    int currencyDecimals = 2;
 
     // The separators in use: an unset one stands for the invariant character.
     QChar dateSeparatorOrSlash() const {
@@ -48,14 +53,16 @@ struct VARNEL_RUNTIME_EXPORT FormatSettings {
     static FormatSettings invariant();
 };
 
+// The user's locale: VARNEL_LOCALE when set (es_CO, en_US ...), else QLocale::system().
+VARNEL_RUNTIME_EXPORT QLocale userLocale();
+
 // Whether `name` names a locale QLocale knows as given: language, optional script and territory
 // (es, es_CO, es-CO, sr_Latn_RS), an optional .codeset and @modifier, or C / POSIX. A name
 // QLocale would take for another (the C locale for an unknown language, es_ES for es_XX) is not.
 VARNEL_RUNTIME_EXPORT bool isKnownLocaleName(const QString& name);
 
-// The process-wide settings: from VARNEL_LOCALE when set (es_CO, en_US ...), else
-// QLocale::system(). Setting them keeps a copy that owns every text, so settings a module
-// made stay valid after the module is unloaded.
+// The process-wide settings: from userLocale(). Setting them keeps a copy that owns every text,
+// so settings a module made stay valid after the module is unloaded.
 VARNEL_RUNTIME_EXPORT const FormatSettings& formatSettings();
 VARNEL_RUNTIME_EXPORT void setFormatSettings(const FormatSettings& settings);
 // Re-reads VARNEL_LOCALE / the system locale (tests switch locales with it).

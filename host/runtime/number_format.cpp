@@ -296,4 +296,19 @@ QString formatFloat(const QString& pattern, long double value, const FormatSetti
     return minus ? QStringLiteral("-") + text : text;
 }
 
+QString currencyToStr(long double value, const FormatSettings& fs) {
+    QString pattern = QStringLiteral("#,##0");
+    if (fs.currencyDecimals > 0)
+        pattern += u'.' + QString(fs.currencyDecimals, u'0');
+    QString number = formatFloat(pattern, value, fs);
+    const bool negative = number.startsWith(u'-');
+    if (negative)
+        number.remove(0, 1);
+    // A blank that does not break: the symbol stays with its number.
+    const QString blank = fs.currencyFormat >= 2 ? QString(QChar(0x00a0)) : QString();
+    const QString text = fs.currencyFormat % 2 == 0 ? fs.currencyString + blank + number
+                                                    : number + blank + fs.currencyString;
+    return negative ? u'-' + text : text;
+}
+
 } // namespace varnel

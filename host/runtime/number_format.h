@@ -19,4 +19,9 @@ namespace varnel {
 VARNEL_RUNTIME_EXPORT QString formatFloat(const QString& pattern, long double value,
                                           const FormatSettings& fs = formatSettings());
 
+// Money as the regional settings write it: thousands separators, currencyDecimals decimals,
+// the currency symbol where currencyFormat puts it, a leading minus sign when negative.
+VARNEL_RUNTIME_EXPORT QString currencyToStr(long double value,
+                                            const FormatSettings& fs = formatSettings());
+
 } // namespace varnel

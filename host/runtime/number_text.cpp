@@ -155,7 +155,7 @@ std::optional<double> tryStrToFloat(const QString& text, const FormatSettings& f
 double strToFloat(const QString& text, const FormatSettings& fs) {
     if (const auto value = tryStrToFloat(text, fs))
         return *value;
-    throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    throw ConversionError(QStringLiteral("'%1' no es un número válido").arg(text));
 }
 
 std::optional<long double> tryStrToExtended(const QString& text, const FormatSettings& fs) {
@@ -165,7 +165,7 @@ std::optional<long double> tryStrToExtended(const QString& text, const FormatSet
 long double strToExtended(const QString& text, const FormatSettings& fs) {
     if (const auto value = tryStrToExtended(text, fs))
         return *value;
-    throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    throw ConversionError(QStringLiteral("'%1' no es un número válido").arg(text));
 }
 
 QString floatToStr(long double value, const FormatSettings& fs) {
@@ -245,7 +245,7 @@ std::optional<qint64> tryStrToInt64(const QString& text) {
 qint64 strToInt64(const QString& text) {
     if (const auto value = tryStrToInt64(text))
         return *value;
-    throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw ConversionError(QStringLiteral("'%1' no es un número entero válido").arg(text));
 }
 
 int strToInt(const QString& text) {
@@ -253,7 +253,7 @@ int strToInt(const QString& text) {
     if (value && *value >= std::numeric_limits<int>::min() &&
         *value <= std::numeric_limits<int>::max())
         return static_cast<int>(*value);
-    throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw ConversionError(QStringLiteral("'%1' no es un número entero válido").arg(text));
 }
 
 } // namespace varnel

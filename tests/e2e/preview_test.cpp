@@ -100,6 +100,9 @@ TEST_P(VarnelPreview, DateWordsAreTheDatesTheyName) {
     } cases[] = {
         {"today", today()},
         {"last-day-of-month", encodeDate(now.year, now.month, daysInMonth(now.year, now.month))},
+        {"last-day-of-ended-month", now.day == daysInMonth(now.year, now.month)
+                                        ? today()
+                                        : addDays(encodeDate(now.year, now.month, 1), -1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);

@@ -1,6 +1,7 @@
 #include "gnlibre/errorreport.h"
 
 #include "host/data/remote_connection.h"
+#include "host/report/prepared_report.h"
 #include "host/report/report_presenter.h"
 #include "host/runtime/exception.h"
 #include "pdf_probe.h"
@@ -210,6 +211,26 @@ TEST_P(ErrorReportTest, BlankTitleReadsReporteErrores) {
     m_report->gStTituloRpt = QStringLiteral(" ");
     m_report->GenerarRptError(kSession, m_company, true);
     EXPECT_TRUE(PdfProbe(m_pdf).text(1).contains(QLatin1String("Reporte Errores")));
+}
+
+// Regression: the preview was captioned "RptErrores", the layout's name.
+TEST_P(ErrorReportTest, ThePreviewIsCaptionedWithTheTitleTheHeaderPrints) {
+    struct Caption : report::ReportPresenter {
+        QString title;
+        void present(const report::PreparedReport& report) override { title = report.title(); }
+    } caption;
+    m_report->setReportPresenter(&caption);
+    const struct {
+        const char* field;
+        const char* caption;
+    } cases[] = {
+        {"Reporte de Errores", "Reporte de Errores"}, {" ", "Reporte Errores"}, {"", "RptErrores"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        m_report->gStTituloRpt = QString::fromUtf8(c.field);
+        m_report->GenerarRptError(kSession, m_company, false);
+        EXPECT_EQ(caption.title, QString::fromUtf8(c.caption));
+    }
 }
 
 TEST_P(ErrorReportTest, WithoutPresenterRaisesAndShowsNothing) {

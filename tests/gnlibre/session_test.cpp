@@ -126,6 +126,16 @@ TEST_F(TextsFile, FechaServidorWritesThePatternOrRaises) {
     EXPECT_EQ(m_session.FechaServidor(when), QStringLiteral("02/03/2026, 14:05"));
 }
 
+// The example the package installs for /etc/varnel/Version/Textos.ini reads as it says.
+TEST_F(TextsFile, TheInstalledExampleIsReadAsItSays) {
+    QFile example(QStringLiteral(VARNEL_TEXTS_EXAMPLE));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly)) << VARNEL_TEXTS_EXAMPLE;
+    write(QStringLiteral("Version/Textos.ini"), example.readAll());
+    EXPECT_EQ(m_session.FechaServidor(encodeDate(2026, 3, 2) + encodeTime(14, 5, 9, 0)),
+              QStringLiteral("02/03/2026"));
+    EXPECT_EQ(m_session.VersionMSSQL(), 65);
+}
+
 // ---- political divisions ----
 
 class GnSessionDivisions : public test::SchemaTest {

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace varnel::test {
 namespace {
@@ -53,15 +54,94 @@ TEST_P(ProcessForm, ControlsTheirPlacesAndTabOrder) {
     EXPECT_EQ(form->BitBtnErrores->text(), QStringLiteral("&Errores"));
     EXPECT_EQ(form->CBxNroSema->count(), 5);
     EXPECT_EQ(form->VlFecProc->toolTip(), QStringLiteral("Fecha Proceso"));
-    EXPECT_EQ(form->ChkValSema->nextInFocusChain(), form->EdtFecProc);
-    EXPECT_EQ(form->EdtFecProc->nextInFocusChain(), form->CBxNroSema);
-    QWidget* afterCombo = form->CBxNroSema->nextInFocusChain();
-    while (afterCombo && afterCombo->parentWidget() == form->CBxNroSema)
-        afterCombo = afterCombo->nextInFocusChain(); // the combo's own line edit
-    EXPECT_EQ(afterCombo, form->ChkPagStra);
-    EXPECT_EQ(form->BitBtnAcepta->nextInFocusChain(), form->BitBtnErrores);
-    EXPECT_EQ(form->BitBtnErrores->nextInFocusChain(), form->BitBtnCancela);
-    EXPECT_EQ(form->BitBtnCancela->nextInFocusChain(), form->BitBtnAyuda);
+    // The tab stops in order, from the panel's first control round to it again; the date button
+    // and the scroll box are none.
+    const QList<QWidget*> expected = {form->ChkValSema,   form->EdtFecProc,     form->CBxNroSema,
+                                      form->ChkPagStra,   form->ChkVistaPrevia, form->DBGNmDhodo,
+                                      form->BitBtnAcepta, form->BitBtnErrores,  form->BitBtnCancela,
+                                      form->BitBtnAyuda,  form->BitBtnRegistro, form->cmbEmpresa,
+                                      form->VLDBQbe1,     form->ChkValSema};
+    QList<QWidget*> stops = {form->ChkValSema};
+    QWidget* w = form->ChkValSema;
+    for (int step = 0; step < 500 && stops.size() < expected.size(); ++step) {
+        w = w->nextInFocusChain();
+        const bool inner = w->parentWidget() == form->CBxNroSema; // the combo's own line edit
+        if ((w->focusPolicy() & Qt::TabFocus) && !inner && form->isAncestorOf(w))
+            stops.append(w);
+    }
+    const auto names = [](const QList<QWidget*>& widgets) {
+        QStringList out;
+        for (const QWidget* w : widgets)
+            out << w->objectName();
+        return out.join(u' ').toStdString();
+    };
+    EXPECT_EQ(names(stops), names(expected));
+    EXPECT_EQ(form->VlFecProc->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form->ScrollBox->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(form->VlFecProc->autoRaise());
+    // Alt+E is the errors button's; the company selector answers to Alt+M.
+    EXPECT_EQ(form->LblEmpresa->text(), QStringLiteral("E&mpresa"));
+}
+
+// Regression: a company chosen after the selection kept the other company's teachers, and
+// Accept ran them in the new company.
+TEST_P(ProcessForm, ChoosingAnotherCompanyClosesTheSelection) {
+    setDate(kDemoYear, 5, 31);
+    selectTeachers();
+    ASSERT_TRUE(module->QryNmDhodo->active());
+    const int before = scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVED"));
+    form->selectCompany(kDemoSecondCompany);
+    EXPECT_FALSE(module->QryNmDhodo->active());
+    EXPECT_EQ(form->LblCantidadRegistros->text(), QStringLiteral("Selección de Docentes (0 Reg.)"));
+    try {
+        form->BitBtnAceptaClick(form->BitBtnAcepta);
+        ADD_FAILURE() << "the run started";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("No ha Seleccionado los Docentes a Procesar")));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVED")), before);
+}
+
+// Regression: closing the form inside the run destroyed it under the run (a crash). Now the
+// close asks the progress window's question; Yes stops the run after the teacher in progress
+// and the form closes once the run is over; No changes nothing.
+TEST_P(ProcessForm, ClosingDuringARunAsksAndClosesOnlyAfterTheRun) {
+    struct Case {
+        const char* name;
+        MessageAnswer answer;
+        bool stops;
+    };
+    const Case cases[] = {{"no", MessageAnswer::No, false}, {"yes", MessageAnswer::Yes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->show();
+        setDate(kDemoYear, 5, 31);
+        selectTeachers();
+        const int total = module->QryNmDhodo->recordCount();
+        ASSERT_GT(total, 3);
+        ScopedScriptedMessages messages;
+        messages->enqueueAnswer(c.answer);
+        int reached = 0;
+        bool closedInside = true;
+        const auto connection = QObject::connect(form.get(), &TFrmNmDphdn::teacherStarted,
+                                                 [&](int position, int, double) {
+                                                     reached = position;
+                                                     if (position == 2)
+                                                         closedInside = form->close();
+                                                     EXPECT_TRUE(form->running());
+                                                 });
+        form->BitBtnAceptaClick(form->BitBtnAcepta);
+        QObject::disconnect(connection);
+        EXPECT_FALSE(closedInside);
+        EXPECT_FALSE(form->running());
+        EXPECT_EQ(reached, c.stops ? 2 : total);
+        ASSERT_GE(messages->shown().size(), 2);
+        EXPECT_EQ(messages->shown()[0].text, QStringLiteral("Esta seguro de cancelar el proceso?"));
+        EXPECT_TRUE(form->isVisible()); // the close waits for the run's end
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->isVisible(), !c.stops);
+    }
 }
 
 TEST_P(ProcessForm, GridColumnsAndWidths) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,61 @@ TEST(ProgressWindow, CancelAsksAndOnlyYesRaisesTheFlag) {
     window.Inicializar(3);
     EXPECT_FALSE(window.gBoCancel);
     application().setTitle(QString());
+}
+
+// Regression: the window had minimise and maximise buttons, and its close hid it while the
+// operation went on with no way left to cancel it.
+TEST(ProgressWindow, AFixedDialogWhoseCloseAndEscapeAreItsCancel) {
+    TFrmProgress window;
+    EXPECT_EQ(window.windowType(), Qt::Dialog);
+    EXPECT_TRUE(window.windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
+    EXPECT_EQ(window.minimumSize(), QSize(585, 98));
+    EXPECT_EQ(window.maximumSize(), QSize(585, 98));
+
+    ScopedScriptedMessages messages;
+    window.Inicializar(3);
+    messages->enqueueAnswer(MessageAnswer::No);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.gBoCancel);
+    messages->enqueueAnswer(MessageAnswer::No);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.gBoCancel);
+    ASSERT_EQ(messages->shown().size(), 2);
+    EXPECT_EQ(messages->shown()[1].text, QStringLiteral("Esta seguro de cancelar el proceso?"));
+
+    messages->enqueueAnswer(MessageAnswer::Yes);
+    EXPECT_FALSE(window.close()); // hidden by the cancel, never closed under the operation
+    EXPECT_TRUE(window.gBoCancel);
+    EXPECT_FALSE(window.isVisible());
+    // Once cancelled nothing asks again.
+    EXPECT_TRUE(window.askCancel());
+    EXPECT_EQ(messages->shown().size(), 3);
+}
+
+// A second close while the question is up (its own event loop) asks nothing more.
+TEST(ProgressWindow, TheQuestionIsAskedOnceAtATime) {
+    struct Reentrant : MessageBackend {
+        TFrmProgress* window = nullptr;
+        int asked = 0;
+        MessageAnswer show(MessageKind, const QString&, const QString&) override {
+            ++asked;
+            window->close();
+            window->BtnCancel->click();
+            return MessageAnswer::Yes;
+        }
+    };
+    TFrmProgress window;
+    window.Inicializar(3);
+    auto backend = std::make_unique<Reentrant>();
+    Reentrant* reentrant = backend.get();
+    reentrant->window = &window;
+    std::unique_ptr<MessageBackend> previous = setMessageBackend(std::move(backend));
+    window.BtnCancel->click();
+    EXPECT_EQ(reentrant->asked, 1);
+    EXPECT_TRUE(window.gBoCancel);
+    setMessageBackend(std::move(previous));
 }
 
 TEST(ProgressWindow, EstadoWithATotalMovesTheBar) {

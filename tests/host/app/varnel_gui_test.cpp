@@ -30,7 +30,7 @@ TEST(VarnelWindowCommands, HelpNamesEveryOptionWithoutAScreen) {
     EXPECT_EQ(gui.exitCode, 0) << gui.err.toStdString();
     for (const char* option : {"--database <url>", "--company <code>", "--user <user>",
                                "--module <path>", "--screenshot <file.png>", "--quit-after <ms>",
-                               "login/database", "varnel.conf", "VARNEL_DB_PASSWORD"})
+                               "--trace", "login/database", "varnel.conf", "VARNEL_DB_PASSWORD"})
         EXPECT_TRUE(gui.out.contains(QLatin1String(option))) << option;
 
     // Regression: the commands' list left out --dry-run, --register, --quiet, --statistics,

@@ -1,5 +1,5 @@
-#include "host/framework/db_grid.h"
 #include "host/core/scripted_messages.h"
+#include "host/framework/db_grid.h"
 
 #include "gnlibre/sqltext.h"
 #include "host/data/local_dataset.h"
@@ -8,6 +8,7 @@
 #include "host/runtime/format_settings.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -113,6 +114,31 @@ TEST_F(DBGridTest, ShowsEveryFieldOfTheOpenDatasetInTheRegionalFormat) {
                       .value<Qt::Alignment>() &
                   Qt::AlignRight,
               Qt::AlignRight);
+}
+
+// Regression: rows were two lines high with wrapped names, the titles turned bold with the
+// selection, and money showed as a bare number.
+TEST_F(DBGridTest, OneTextLinePerRowPlainTitlesAndMoneyAsMoney) {
+    FormatSettings fs = formatSettings();
+    fs.currencyString = QStringLiteral("$");
+    fs.currencyFormat = 0;
+    fs.currencyDecimals = 2;
+    setFormatSettings(fs);
+    m_ds.fieldByName(QStringLiteral("SUE_BASI")).setCurrency(true);
+    m_grid.setDataSet(nullptr);
+    m_grid.setDataSet(&m_ds);
+    EXPECT_EQ(shown()[0][4], QStringLiteral("$1.234,50"));
+    EXPECT_EQ(shown()[3][4], QStringLiteral("$1.000.000,00"));
+
+    EXPECT_FALSE(m_grid.wordWrap());
+    EXPECT_FALSE(m_grid.horizontalHeader()->highlightSections());
+    for (int row = 0; row < m_grid.model()->rowCount(); ++row)
+        EXPECT_LT(m_grid.rowHeight(row), 2 * m_grid.fontMetrics().height());
+    QFont bigger = m_grid.font();
+    bigger.setPixelSize(30);
+    m_grid.setFont(bigger);
+    EXPECT_GE(m_grid.rowHeight(0), QFontMetrics(bigger).height());
+    EXPECT_LT(m_grid.rowHeight(0), 2 * QFontMetrics(bigger).height());
 }
 
 TEST_F(DBGridTest, ExplicitColumnsChooseFieldsOrderAndTitles) {

@@ -87,7 +87,7 @@ TEST_P(StrToDateRefuses, ConversionErrorQuotingTheText) {
         strToDate(text, fs);
         ADD_FAILURE() << "no exception";
     } catch (const ConversionError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid date").arg(text));
+        EXPECT_EQ(e.message(), QStringLiteral("'%1' no es una fecha válida").arg(text));
         EXPECT_EQ(e.kind(), ErrorKind::Conversion);
     }
 }
@@ -216,7 +216,7 @@ TEST_P(StrToDateTimeRefuses, ConversionError) {
         strToDateTime(text, esCO());
         ADD_FAILURE() << "no exception";
     } catch (const ConversionError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid date and time").arg(text));
+        EXPECT_EQ(e.message(), QStringLiteral("'%1' no es una fecha y hora válida").arg(text));
     }
 }
 

@@ -76,4 +76,26 @@ TEST(FormatFloat, FromQLocaleSettings) {
     EXPECT_EQ(formatFloat("#,##0.00", 1234.5L, us), "1,234.50");
 }
 
+// Money in each locale's own form: where the symbol stands, the blank, the decimals.
+TEST(CurrencyToStr, EachLocalesMoney) {
+    struct Case {
+        const char* locale;
+        long double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"es_CO", 2203200, "$2.203.200,00"},
+        {"es_CO", -1234.5L, "-$1.234,50"},
+        {"es_CO", 0.004L, "$0,00"},
+        {"en_US", 1234.5L, "$1,234.50"},
+        {"de_DE", 1234.5L, "1.234,50\u00a0\u20ac"},
+        {"ja_JP", 1234.5L, "\uffe51,235"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(currencyToStr(c.value, FormatSettings::fromLocale(QLocale(c.locale))),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
 } // namespace

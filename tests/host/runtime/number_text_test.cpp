@@ -95,8 +95,7 @@ TEST_P(StrToFloatRefuses, ConversionError) {
         strToFloat(text, esCO());
         ADD_FAILURE() << "no exception";
     } catch (const ConversionError& e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        EXPECT_EQ(e.message(), QStringLiteral("'%1' no es un número válido").arg(text));
     }
 }
 
@@ -155,6 +154,6 @@ TEST(StrToInt, RefusalsAndRange) {
         strToInt(QStringLiteral("2147483648"));
         ADD_FAILURE() << "no exception";
     } catch (const ConversionError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'2147483648' is not a valid integer value"));
+        EXPECT_EQ(e.message(), QStringLiteral("'2147483648' no es un número entero válido"));
     }
 }
