@@ -21,15 +21,6 @@ int install(QSqlDatabase& db, const SqlDialect& dialect);
 int drop(QSqlDatabase& db, const SqlDialect& dialect);
 DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int year);
 
-// Rows written by writeSchoolCompany.
-struct SchoolCompanySummary {
-    int categories = 0;     // NM_DCADO
-    int processGroups = 0;  // NM_GPROT
-    int calendarDays = 0;   // GN_CALEN rows, both calendars
-    int holidays = 0;       // public holidays of the two years
-    int payrollWeeks = 0;   // NM_SEMHN
-    int payrollPeriods = 0; // NM_PERIO
-};
 // A school company of the demo's shape for `year` and the next: its GN_EMPRE row with the
 // logo, the transport concept (NM_PARCO), the categories, the two process groups and their
 // calendars with the Colombian holidays, payroll weeks and periods. Throws DatabaseError.

@@ -227,43 +227,39 @@ int runDbCommand(const QStringList& arguments) {
     options.replace = parser.isSet(o.replace);
     options.demo = parser.isSet(o.demo);
     options.demoYear = QDate::currentDate().year();
-    if (parser.isSet(o.year)) {
-        if (!options.demo)
-            return usageError(QStringLiteral("--year va con --demo"));
-        bool ok = false;
-        options.demoYear = parser.value(o.year).toInt(&ok);
-        if (!ok || options.demoYear < 1984 || options.demoYear > 9998)
-            return usageError(QStringLiteral("--year lleva un año de 1984 a 9998"));
-    }
-
     SchoolLoadOptions school;
-    if (parser.isSet(o.teachers)) {
-        if (!options.demo)
-            return usageError(QStringLiteral("--teachers va con --demo"));
-        bool ok = false;
-        school.teachers = parser.value(o.teachers).toInt(&ok);
-        if (!ok || school.teachers < kSchoolMinTeachers || school.teachers > kSchoolMaxTeachers)
+    // Each number goes with the option it refines and lies in its range.
+    const struct {
+        const QCommandLineOption& option;
+        const QCommandLineOption& with;
+        const char* what;
+        int low;
+        int high;
+        int* value;
+    } numbers[] = {
+        {o.year, o.demo, "un año", 1984, 9998, &options.demoYear},
+        {o.teachers, o.demo, "un número", kSchoolMinTeachers, kSchoolMaxTeachers, &school.teachers},
+        {o.history, o.teachers, "un número de meses", 0, kSchoolMaxHistoryMonths,
+         &school.historyMonths},
+        {o.companies, o.teachers, "un número de empresas", 1, kSchoolMaxCompanies,
+         &school.companies},
+    };
+    for (const auto& n : numbers) {
+        if (!parser.isSet(n.option))
+            continue;
+        const QString name = n.option.names().constLast();
+        if (!parser.isSet(n.with))
             return usageError(
-                QStringLiteral("--teachers lleva un número de 40 a %1").arg(kSchoolMaxTeachers));
-    }
-    if (parser.isSet(o.history)) {
-        if (!parser.isSet(o.teachers))
-            return usageError(QStringLiteral("--history va con --teachers"));
+                QStringLiteral("--%1 va con --%2").arg(name, n.with.names().constLast()));
         bool ok = false;
-        school.historyMonths = parser.value(o.history).toInt(&ok);
-        if (!ok || school.historyMonths < 0 || school.historyMonths > kSchoolMaxHistoryMonths)
-            return usageError(QStringLiteral("--history lleva un número de meses de 0 a %1")
-                                  .arg(kSchoolMaxHistoryMonths));
+        *n.value = parser.value(n.option).toInt(&ok);
+        if (!ok || *n.value < n.low || *n.value > n.high)
+            return usageError(QStringLiteral("--%1 lleva %2 de %3 a %4")
+                                  .arg(name, QString::fromUtf8(n.what))
+                                  .arg(n.low)
+                                  .arg(n.high));
     }
-
     if (parser.isSet(o.companies)) {
-        if (!parser.isSet(o.teachers))
-            return usageError(QStringLiteral("--companies va con --teachers"));
-        bool ok = false;
-        school.companies = parser.value(o.companies).toInt(&ok);
-        if (!ok || school.companies < 1 || school.companies > kSchoolMaxCompanies)
-            return usageError(QStringLiteral("--companies lleva un número de empresas de 1 a %1")
-                                  .arg(kSchoolMaxCompanies));
         if (school.teachers / school.companies < kSchoolMinTeachers)
             return usageError(QStringLiteral("--teachers %1 no alcanza para %2 empresas de al "
                                              "menos %3 docentes")

@@ -679,14 +679,8 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
         program.insert(audited({QStringLiteral("VNmDphdn"),
                                 QStringLiteral("PROCESO DE HORARIO DOCENTES A NOVEDADES")}));
     }
-    const SchoolCompanySummary own = writeSchoolCompany(
+    static_cast<SchoolCompanySummary&>(summary) = writeSchoolCompany(
         db, dialect, year, kDemoCompany, kCompanyName, QStringLiteral("900456789-1"));
-    summary.categories = own.categories;
-    summary.processGroups = own.processGroups;
-    summary.holidays = own.holidays;
-    summary.calendarDays = own.calendarDays;
-    summary.payrollWeeks = own.payrollWeeks;
-    summary.payrollPeriods = own.payrollPeriods;
 
     {
         TableInserter employees(

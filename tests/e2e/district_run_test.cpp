@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,15 +25,9 @@ using test::Outcome;
 const QString kProgram = QStringLiteral("VNmDphdn");
 
 // Two schools of 40 teachers (companies 1 and 101) and the demo's one-teacher company 2.
-void createDistrict(const test::DbContext& ctx) {
-    const Outcome init = test::varnelOn(
-        ctx, {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-              test::databaseUrl(ctx), QStringLiteral("--demo"), QStringLiteral("--year"),
-              QString::number(test::kDemoYear), QStringLiteral("--teachers"), QStringLiteral("80"),
-              QStringLiteral("--companies"), QStringLiteral("2"), QStringLiteral("--history"),
-              QStringLiteral("1")});
-    ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
-}
+const QStringList kDistrict = {QStringLiteral("--teachers"),  QStringLiteral("80"),
+                               QStringLiteral("--companies"), QStringLiteral("2"),
+                               QStringLiteral("--history"),   QStringLiteral("1")};
 
 // The run of November on a database, `companies` as --company takes them, `extra` after.
 QStringList runArguments(const test::DbContext& ctx, const QString& companies,
@@ -91,18 +84,9 @@ bool processed(const QString& outcome) {
     return outcome == QLatin1String("exitoso") || outcome == QLatin1String("con errores");
 }
 
-class DistrictRun : public test::DbTest {
+class DistrictRun : public test::DemoDbTest {
 protected:
-    void SetUp() override {
-        if (!test::moduleBuilt())
-            GTEST_SKIP() << "this build has no process module (VAvAzeva.odvl) to load";
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_dir.isValid());
-        createDistrict(ctx());
-    }
-    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QStringList demoOptions() const override { return kDistrict; }
     Outcome run(const QString& companies, const QStringList& extra = {},
                 const QMap<QString, QString>& environment = {}, const QString& program = {}) {
         return test::varnelOn(ctx(), runArguments(ctx(), companies, extra), environment, program);
@@ -110,14 +94,11 @@ protected:
     qint64 noveltyCount() {
         return ctx().scalar(QStringLiteral("SELECT COUNT(*) FROM NM_NOVED")).toLongLong();
     }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 TEST_P(DistrictRun, EachCompanyWritesWhatItsOwnRunWrites) {
     test::DbContext separate(backend());
-    createDistrict(separate);
+    test::createDemo(separate, kDistrict);
     const QList<int> companies = {1, 2, 101};
     for (const int company : companies) {
         const Outcome one =

@@ -47,12 +47,14 @@ inline bool moduleBuilt() {
 #endif
 }
 
-// Writes the demo school; the test fails when it cannot.
-inline void createDemo(const DbContext& ctx) {
-    const Outcome init =
-        varnelOn(ctx, {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-                       databaseUrl(ctx), QStringLiteral("--demo"), QStringLiteral("--year"),
-                       QString::number(kDemoYear)});
+// Writes the demo school (grown by `options`, as `varnel db init --demo` takes them); the test
+// fails when it cannot.
+inline void createDemo(const DbContext& ctx, const QStringList& options = {}) {
+    const Outcome init = varnelOn(
+        ctx, QStringList{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+                         databaseUrl(ctx), QStringLiteral("--demo"), QStringLiteral("--year"),
+                         QString::number(kDemoYear)} +
+                 options);
     ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
 }
 
@@ -68,8 +70,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(m_dir.isValid());
-        createDemo(ctx());
+        createDemo(ctx(), demoOptions());
     }
+    // What the demo school is grown by (--teachers, --companies, --history).
+    virtual QStringList demoOptions() const { return {}; }
     // A file name in the test's own folder.
     QString path(const QString& name) const { return m_dir.filePath(name); }
     // `varnel run` over the demo company for `date` with 4 weeks, `extra` after them.
