@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/pdf_export_settings.h"
 #include "engine/process_inputs.h"
 
 #include "host/data/remote_connection.h"
@@ -65,7 +64,6 @@ public:
     SClientDataSet* QryNmParco;
     LocalDataset* CdsSubTran;
     SClientDataSet* QryActNmNoved;
-    PdfExportSettings frxPDFExport1;
 
     // ---- fields ----
     QString gStDriver;      // the connection's driver name, copied from the host

@@ -176,7 +176,7 @@ report::PreparedReport RunRegister::prepare(SClientDataSet& company, const QStri
     LocalDataset lines;
     lines.setObjectName(QStringLiteral("CdsRegistro"));
     for (const char* name :
-         {"FEC_PAGO", "COD_EMPL", "NOM_EMPL", "COD_CONC", "COD_CCOS", "CAN_NOVE", "VAL_TOTA"})
+         {"FEC_PAGO", "COD_EMPL", "NOM_EMPL", "COD_CONC", "COD_CCOS", "CAN_NOVE", "VAL_CUOT"})
         lines.addField(QLatin1String(name), FieldType::String, 60);
     lines.createDataSet();
     const auto set = [](Dataset& d, const char* field, const QString& text) {
@@ -190,7 +190,7 @@ report::PreparedReport RunRegister::prepare(SClientDataSet& company, const QStri
         set(lines, "COD_CONC", QString::number(l.codConc));
         set(lines, "COD_CCOS", QString::number(l.codCcos));
         set(lines, "CAN_NOVE", formatFloat(QStringLiteral("#,##0.##"), l.quantity));
-        set(lines, "VAL_TOTA", amount(l.value));
+        set(lines, "VAL_CUOT", amount(l.value));
         lines.post();
     }
 
@@ -198,14 +198,14 @@ report::PreparedReport RunRegister::prepare(SClientDataSet& company, const QStri
     centres.setObjectName(QStringLiteral("CdsCentros"));
     centres.addField(QStringLiteral("COD_CCOS"), FieldType::String, 20);
     centres.addField(QStringLiteral("CAN_NOVE"), FieldType::String, 30);
-    centres.addField(QStringLiteral("VAL_TOTA"), FieldType::Float);
+    centres.addField(QStringLiteral("VAL_CUOT"), FieldType::Float);
     centres.addField(QStringLiteral("VAL_TEXT"), FieldType::String, 30);
     centres.createDataSet();
     for (const CentreTotal& c : m_centres) {
         centres.append();
         set(centres, "COD_CCOS", QString::number(c.codCcos));
         set(centres, "CAN_NOVE", formatFloat(QStringLiteral("#,##0.##"), c.quantity));
-        centres.fieldByName(QStringLiteral("VAL_TOTA")).setAsFloat(c.value);
+        centres.fieldByName(QStringLiteral("VAL_CUOT")).setAsFloat(c.value);
         set(centres, "VAL_TEXT", amount(c.value));
         centres.post();
     }
@@ -213,12 +213,12 @@ report::PreparedReport RunRegister::prepare(SClientDataSet& company, const QStri
     LocalDataset totals;
     totals.setObjectName(QStringLiteral("CdsTotal"));
     for (const char* name :
-         {"CAN_NOVE", "VAL_TOTA", "SELECCIONADOS", "PROCESADOS", "INACTIVOS", "CON_ERROR"})
+         {"CAN_NOVE", "VAL_CUOT", "SELECCIONADOS", "PROCESADOS", "INACTIVOS", "CON_ERROR"})
         totals.addField(QLatin1String(name), FieldType::String, 30);
     totals.createDataSet();
     totals.append();
     set(totals, "CAN_NOVE", formatFloat(QStringLiteral("#,##0.##"), m_totalQuantity));
-    set(totals, "VAL_TOTA", amount(m_totalValue));
+    set(totals, "VAL_CUOT", amount(m_totalValue));
     set(totals, "SELECCIONADOS", QString::number(m_run.selected));
     set(totals, "PROCESADOS", QString::number(m_run.processed));
     set(totals, "INACTIVOS", QString::number(m_run.inactive));
