@@ -4,6 +4,7 @@
 
 #include "gnlibre/calendar.h"
 #include "gnlibre/requery.h"
+#include "gnlibre/rounding.h"
 #include "host/core/application.h"
 #include "host/data/client_dataset.h"
 #include "host/runtime/date_text.h"
@@ -18,14 +19,6 @@ namespace varnel {
 using namespace DNmDphdn;
 
 namespace {
-
-// To the nearest whole number, a value exactly halfway going to the even neighbour.
-double roundHalfToEven(double x) {
-    const double r = std::round(x);
-    if (std::fabs(x - std::trunc(x)) == 0.5)
-        return 2.0 * std::round(x / 2.0);
-    return r;
-}
 
 double fieldFloat(const Dataset& d, const char* name) {
     return d.fieldByName(QString::fromLatin1(name)).asFloat();
@@ -78,9 +71,8 @@ void TDtmNmDphdn::NovedadDocente() {
 
     // Step 3: what an earlier run wrote for this payment date.
     QryDelNmNoved->setCommandLines(hourDeletionLines(gStDriver));
-    sendStatement(QryDelNmNoved->commandText(),
-                  {Variant::fromDate(F), Variant(int32_t(company)), Variant(employee),
-                   Variant(contract)});
+    sendStatement(QryDelNmNoved->commandText(), {Variant::fromDate(F), Variant(int32_t(company)),
+                                                 Variant(employee), Variant(contract)});
 
     // Step 4: the working days of the contract's calendar in the window.
     GnRequery::ReConsultar(
@@ -169,7 +161,8 @@ void TDtmNmDphdn::NovedadDocente() {
             hours = noIntensity ? weeks : intensity * weeks;
         }
         const double share = percent.asFloat();
-        const double quantity = roundHalfToEven(share * hours / 100.0);
+        const double quantity =
+            static_cast<double>(GnRounding::RedondearValor(share * hours / 100.0, 1, trMitadPar));
         const double value = hourValue * quantity;
         if (!(share * value / 100.0 > 0))
             continue;

@@ -6,6 +6,7 @@
 #include "host/core/messages.h"
 #include "host/core/ugnproce.h"
 #include "host/data/client_dataset.h"
+#include "host/data/data_server.h"
 #include "host/data/remote_connection.h"
 #include "host/framework/data_source.h"
 #include "host/framework/date_button.h"
@@ -37,9 +38,6 @@
 namespace varnel {
 
 namespace {
-
-const QString kServerGuid = QStringLiteral("{8669554C-17AD-4531-9E4C-0B6D338FAFF7}");
-const QString kServerName = QStringLiteral("VNmDphdn.VNmDphdnDmr");
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
     auto* l = new QLabel(text, parent);
@@ -74,8 +72,8 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
     NotasVarnel->setTituloForma(QStringLiteral("Proceso de Horario Docentes a Novedades"));
     NotasVarnel->setForma(QStringLiteral("FrmNmDphdn"));
 
-    DCOMCnction->setServerGuid(kServerGuid);
-    DCOMCnction->setServerName(kServerName);
+    DCOMCnction->setServerGuid(QString::fromLatin1(DataServer::kClassId));
+    DCOMCnction->setServerName(QString::fromLatin1(DataServer::kClassName));
     DtsFrm->setDataSet(module.QryNmDhodo);
 
     QryError = new SClientDataSet(this);
