@@ -20,6 +20,18 @@ using namespace DNmDphdn;
 
 namespace {
 
+// NUM_CUOT is a small integer: the line's percentage goes in as the nearest whole number,
+// halves away from zero, so that every database keeps the same value (left to the database,
+// one kept 62.5 and another 63). One outside the column's range is refused.
+int16_t percentageColumn(double percent, const QString& subject) {
+    const double whole = std::round(percent);
+    if (!(whole >= INT16_MIN && whole <= INT16_MAX))
+        throw ConversionError(
+            QStringLiteral("El porcentaje %1 de la asignatura '%2' no cabe en NUM_CUOT")
+                .arg(QString::number(percent), subject));
+    return static_cast<int16_t>(whole);
+}
+
 double fieldFloat(const Dataset& d, const char* name) {
     return d.fieldByName(QString::fromLatin1(name)).asFloat();
 }
@@ -37,6 +49,15 @@ void TDtmNmDphdn::loadWorkingDays() {
 
 bool TDtmNmDphdn::isWorkingDay(TDateTime day) const {
     return m_workingDays.count(day) > 0;
+}
+
+QString TDtmNmDphdn::assignmentEndedBeforeTheMonth() const {
+    const ProcessInputs& in = requireInputs();
+    const TDateTime F = in.paymentDate();
+    if (F >= GnCalendar::PrimerDiaDelMes(strToDateTime(in.processDateText())))
+        return QString();
+    return QStringLiteral("La asignación del docente terminó el %1, antes del mes del proceso")
+        .arg(dateToStr(F));
 }
 
 void TDtmNmDphdn::NovedadDocente() {
@@ -173,7 +194,8 @@ void TDtmNmDphdn::NovedadDocente() {
                           {Variant(int32_t(company)), Variant(lineEmployee.asFloat()),
                            Variant(lineContract.asString()), Variant(int32_t(conceptCode)),
                            Variant(int32_t(gSmSecConc)), Variant::fromDate(F), Variant::fromDate(F),
-                           Variant(quantity), Variant(value), Variant(share),
+                           Variant(quantity), Variant(value),
+                           Variant(int32_t(percentageColumn(share, subject.asString()))),
                            Variant(int32_t(costCentre.asInteger())), Variant(observation),
                            Variant(gStCodUsua), Variant::fromDate(now())});
         } else {
