@@ -31,7 +31,9 @@ teachers AS (
   FROM params CROSS JOIN NM_DHODO h
   LEFT JOIN (NM_CONTR c JOIN NM_GPROT g ON g.COD_EMPR = c.COD_EMPR AND g.COD_GPRO = c.COD_GPRO)
          ON c.COD_EMPR = h.COD_EMPR AND c.COD_EMPL = h.COD_EMPL AND c.NRO_CONT = h.NRO_CONT
-  WHERE h.COD_EMPR = params.c AND COALESCE(c.IND_ACTI, '') NOT IN ('I', 'R')),
+  WHERE h.COD_EMPR = params.c AND COALESCE(c.IND_ACTI, '') NOT IN ('I', 'R')
+    -- an assignment that ended before the month is left as the run of that month wrote it
+    AND NOT (h.FEC_VENC < {DATE(:monthStart)})),
 lines AS (
   SELECT t.COD_EMPL, t.NRO_CONT, t.pay, t.CAL_NORM, t.INI_CALN, t.COD_PARE, t.COD_CADO,
          l.RMT_HORA, l.COD_COGN, l.COD_CCOS, l.COD_ASIG, l.FEC_INIC, l.FEC_FINA, l.DIA_SEMA,
@@ -167,6 +169,8 @@ int runReference(QSqlDatabase& db, const SqlDialect& dialect, int company, TDate
         {QStringLiteral("company"), company},
         {QStringLiteral("year"), day.year()},
         {QStringLiteral("month"), day.month()},
+        {QStringLiteral("monthStart"),
+         dialect.bindDateTime(encodeDate(day.year(), day.month(), 1))},
         {QStringLiteral("user"), user},
         {QStringLiteral("stamp"), dialect.bindDateTime(now())},
     };

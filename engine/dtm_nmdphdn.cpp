@@ -205,13 +205,20 @@ void TDtmNmDphdn::QryNmDhodoCalcFields(Dataset& DataSet) {
 }
 
 QStringList TDtmNmDphdn::hourDeletionLines(const QString& driver) {
-    const QString cat = SqlDialect::forDriver(driver).concatOperator();
+    const SqlDialect& dialect = SqlDialect::forDriver(driver);
     // The observation is this process's own text for the line's subject, not any text that
     // contains the code. Any line of the contract will do, whatever its dates: the lines read
     // reach past the payment date (a teacher whose assignment ends in the month) and, with the
     // weeks validated, past the month, and a novelty left by a line outside a narrower window
     // was increased again by the next run. The novelty's own key columns stand outside the
     // subquery as well, so that the database reaches the teacher's rows by the key's index.
+    // Concept and subject are matched as the engine writes them: a null concept as 0, a null
+    // subject as empty text; otherwise a rerun would find those rows left and add to them.
+    const QString observation =
+        dialect.withoutTrailingBlanks(QStringLiteral("UPPER (NM_NOVED.OBS_ERVA)"));
+    const QString ownText =
+        dialect.withoutTrailingBlanks(QStringLiteral("UPPER ('%1' %2 COALESCE (D.COD_ASIG, ''))")
+                                          .arg(kHourObservationPrefix, dialect.concatOperator()));
     return {
         QStringLiteral("DELETE FROM NM_NOVED"),
         QStringLiteral("WHERE EXISTS (SELECT DISTINCT D.COD_EMPL, D.COD_ASIG, D.COD_COGN,"),
@@ -220,11 +227,9 @@ QStringList TDtmNmDphdn::hourDeletionLines(const QString& driver) {
         QStringLiteral("  WHERE (D.COD_EMPR = NM_NOVED.COD_EMPR) AND"),
         QStringLiteral("  (D.COD_EMPL = NM_NOVED.COD_EMPL) AND"),
         QStringLiteral("  (D.NRO_CONT = NM_NOVED.NRO_CONT) AND"),
-        QStringLiteral("  (D.COD_COGN = NM_NOVED.COD_CONC) AND"),
+        QStringLiteral("  (COALESCE (D.COD_COGN, 0) = NM_NOVED.COD_CONC) AND"),
         QStringLiteral("  (NM_NOVED.FEC_PAGO = :PDT_FEC_PROC) AND"),
-        QStringLiteral(
-            "  (RTRIM (UPPER (NM_NOVED.OBS_ERVA)) = RTRIM (UPPER ('%1' %2 D.COD_ASIG))) AND")
-            .arg(kHourObservationPrefix, cat),
+        QStringLiteral("  (%1 = %2) AND").arg(observation, ownText),
         QStringLiteral("  (D.COD_EMPR = :PSM_COD_EMPR) AND"),
         QStringLiteral("  (D.COD_EMPL = :PFL_COD_EMPL) AND"),
         QStringLiteral("  (D.NRO_CONT = :PST_NRO_CONT))"),

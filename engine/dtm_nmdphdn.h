@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/pdf_export_settings.h"
 #include "engine/process_inputs.h"
 
 #include "host/data/remote_connection.h"
@@ -65,7 +64,6 @@ public:
     SClientDataSet* QryNmParco;
     LocalDataset* CdsSubTran;
     SClientDataSet* QryActNmNoved;
-    PdfExportSettings frxPDFExport1;
 
     // ---- fields ----
     QString gStDriver;      // the connection's driver name, copied from the host
@@ -73,6 +71,11 @@ public:
     int16_t gSmSecConc = 0; // the sequence number Secuencial found for the next novelty
 
     // ---- the engine ----
+    // What the run logs in place of processing the teacher when the payment date of the inputs
+    // falls before the first day of the process month (an assignment that ended earlier): that
+    // month's novelties belong to its own run and may be paid. Empty when the teacher is to be
+    // processed. Throws ConversionError for a process date that is none.
+    QString assignmentEndedBeforeTheMonth() const;
     // The hour novelties of the teacher QryNmDhodo stands on, for the payment date of the
     // inputs. Needs QryNmContr open on the teacher's contract and, with the week validation,
     // QryNmSemhn open on the process month. Raises on the first failure; what was written

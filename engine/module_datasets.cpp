@@ -55,10 +55,12 @@ const QList<ParamDecl> kNoveltyKey = {
     {"pfecproc", D}, {"pcodccos", S}, {"PCODASIG", T},
 };
 
+// The lowest sequence number first: where rows share the key, the one that the subsidy edits
+// or the hours increase is the same on every database.
 const char* const kNoveltyByKey =
     "select * from nm_noved where cod_empr = :pcodempr and cod_empl = :pcodempl and nro_cont = "
     ":pnrocont and cod_conc = :pcodconc and fec_pago = :pfecproc and cod_ccos = :pcodccos and "
-    "obs_erva = :pcodasig";
+    "obs_erva = :pcodasig order by sec_conc";
 
 QList<DatasetDecl> buildDatasets() {
     return {
@@ -96,13 +98,16 @@ QList<DatasetDecl> buildDatasets() {
          ":pcodempl",
          {{"pcodempr", S}, {"pcodempl", F}},
          {{"nom_empl", C, 25, nullptr, kFixed}, {"ape_empl", C, 25, nullptr, kFixed}}},
+        // The line's own key comes last in the order: lines of the same dates would otherwise
+        // come in whatever order the database keeps them, and with them the sequence numbers,
+        // the percentage kept in a novelty and the lines written before a failing one.
         {"QryNmDdhod",
          DatasetKind::Client,
          "DtsPNmDdhod",
          "SELECT COD_EMPL, NRO_CONT, COD_COGN, INT_DIUR, INT_NOCT, COD_CCOS, COD_ASIG, COD_GRUP, "
          "FEC_INIC, FEC_FINA, DIA_SEMA,POR_CENT FROM NM_DDHOD WHERE COD_EMPR = :PCODEMPR AND "
          "COD_EMPL = :PCODEMPL AND NRO_CONT = :PNROCONT AND FEC_INIC <=:PFECPROC AND FEC_FINA >= "
-         ":PFECIMES AND COD_FRAN = 'A' ORDER BY FEC_INIC, FEC_FINA",
+         ":PFECIMES AND COD_FRAN = 'A' ORDER BY FEC_INIC, FEC_FINA, RMT_HORA",
          {{"PCODEMPR", S}, {"PCODEMPL", F}, {"PNROCONT", T}, {"PFECPROC", D}, {"PFECIMES", D}},
          {
              {"COD_EMPL", F},
@@ -243,10 +248,8 @@ QList<ProviderDef> buildProviders() {
         def.mainTable = QStringLiteral("NM_NOVED");
         def.keyFields = noveltyKey;
         if (increase) {
-            // The rows the lookup finds, the lowest sequence number first: that is the one
-            // increased.
-            def.statement =
-                QString::fromLatin1(kNoveltyByKey) + QStringLiteral(" order by sec_conc");
+            // The rows the lookup finds: the first is the one increased.
+            def.statement = QString::fromLatin1(kNoveltyByKey);
             def.allowCommandText = false;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "gnlibre/calendar.h"
 #include "gnlibre/requery.h"
+#include "gnlibre/rounding.h"
 #include "host/core/application.h"
 #include "host/data/client_dataset.h"
 #include "host/runtime/date_text.h"
@@ -19,12 +20,16 @@ using namespace DNmDphdn;
 
 namespace {
 
-// To the nearest whole number, a value exactly halfway going to the even neighbour.
-double roundHalfToEven(double x) {
-    const double r = std::round(x);
-    if (std::fabs(x - std::trunc(x)) == 0.5)
-        return 2.0 * std::round(x / 2.0);
-    return r;
+// NUM_CUOT is a small integer: the line's percentage goes in as the nearest whole number,
+// halves away from zero, so that every database keeps the same value (left to the database,
+// one kept 62.5 and another 63). One outside the column's range is refused.
+int16_t percentageColumn(double percent, const QString& subject) {
+    const double whole = std::round(percent);
+    if (!(whole >= INT16_MIN && whole <= INT16_MAX))
+        throw ConversionError(
+            QStringLiteral("El porcentaje %1 de la asignatura '%2' no cabe en NUM_CUOT")
+                .arg(QString::number(percent), subject));
+    return static_cast<int16_t>(whole);
 }
 
 double fieldFloat(const Dataset& d, const char* name) {
@@ -44,6 +49,15 @@ void TDtmNmDphdn::loadWorkingDays() {
 
 bool TDtmNmDphdn::isWorkingDay(TDateTime day) const {
     return m_workingDays.count(day) > 0;
+}
+
+QString TDtmNmDphdn::assignmentEndedBeforeTheMonth() const {
+    const ProcessInputs& in = requireInputs();
+    const TDateTime F = in.paymentDate();
+    if (F >= GnCalendar::PrimerDiaDelMes(strToDateTime(in.processDateText())))
+        return QString();
+    return QStringLiteral("La asignación del docente terminó el %1, antes del mes del proceso")
+        .arg(dateToStr(F));
 }
 
 void TDtmNmDphdn::NovedadDocente() {
@@ -78,9 +92,8 @@ void TDtmNmDphdn::NovedadDocente() {
 
     // Step 3: what an earlier run wrote for this payment date.
     QryDelNmNoved->setCommandLines(hourDeletionLines(gStDriver));
-    sendStatement(QryDelNmNoved->commandText(),
-                  {Variant::fromDate(F), Variant(int32_t(company)), Variant(employee),
-                   Variant(contract)});
+    sendStatement(QryDelNmNoved->commandText(), {Variant::fromDate(F), Variant(int32_t(company)),
+                                                 Variant(employee), Variant(contract)});
 
     // Step 4: the working days of the contract's calendar in the window.
     GnRequery::ReConsultar(
@@ -169,7 +182,8 @@ void TDtmNmDphdn::NovedadDocente() {
             hours = noIntensity ? weeks : intensity * weeks;
         }
         const double share = percent.asFloat();
-        const double quantity = roundHalfToEven(share * hours / 100.0);
+        const double quantity =
+            static_cast<double>(GnRounding::RedondearValor(share * hours / 100.0, 1, trMitadPar));
         const double value = hourValue * quantity;
         if (!(share * value / 100.0 > 0))
             continue;
@@ -180,7 +194,8 @@ void TDtmNmDphdn::NovedadDocente() {
                           {Variant(int32_t(company)), Variant(lineEmployee.asFloat()),
                            Variant(lineContract.asString()), Variant(int32_t(conceptCode)),
                            Variant(int32_t(gSmSecConc)), Variant::fromDate(F), Variant::fromDate(F),
-                           Variant(quantity), Variant(value), Variant(share),
+                           Variant(quantity), Variant(value),
+                           Variant(int32_t(percentageColumn(share, subject.asString()))),
                            Variant(int32_t(costCentre.asInteger())), Variant(observation),
                            Variant(gStCodUsua), Variant::fromDate(now())});
         } else {

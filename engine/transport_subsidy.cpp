@@ -6,6 +6,7 @@
 #include "host/core/application.h"
 #include "host/data/client_dataset.h"
 #include "host/data/local_dataset.h"
+#include "host/data/sql_dialect.h"
 #include "host/runtime/date_text.h"
 #include "host/runtime/format_settings.h"
 #include "host/runtime/number_text.h"
@@ -16,24 +17,32 @@ using namespace DNmDphdn;
 
 namespace {
 
-const QStringList kSubsidyDeletion = {
-    QStringLiteral("DELETE FROM NM_NOVED"),
-    QStringLiteral("WHERE (COD_EMPR = :PSM_COD_EMPR) AND"),
-    QStringLiteral("(COD_CONC = :PSM_COD_CONC) AND"),
-    QStringLiteral("(FEC_PAGO <= :PDT_FEC_PAGO) AND"),
-    QStringLiteral("(FEC_REAL <= :PDT_FEC_REAL) AND"),
-    QStringLiteral("(TIP_NOVE = 'V') AND"),
-    QStringLiteral("(EST_NOVE = 'D') AND"),
-    QStringLiteral("(UPPER (OBS_ERVA) = UPPER (:PST_OBS_ERVA))"),
-    QStringLiteral("AND COD_EMPL = :PFL_COD_EMPL"),
-    QStringLiteral("AND NRO_CONT = :PST_NRO_CONT"),
-};
+// Pending subsidy rows of the teacher's contract up to the process date. The observation is
+// compared without trailing blanks, as the fixed-width column compares elsewhere: a row written
+// with blanks after the text is this process's as well.
+QStringList subsidyDeletionLines(const QString& driver) {
+    const SqlDialect& dialect = SqlDialect::forDriver(driver);
+    return {
+        QStringLiteral("DELETE FROM NM_NOVED"),
+        QStringLiteral("WHERE (COD_EMPR = :PSM_COD_EMPR) AND"),
+        QStringLiteral("(COD_CONC = :PSM_COD_CONC) AND"),
+        QStringLiteral("(FEC_PAGO <= :PDT_FEC_PAGO) AND"),
+        QStringLiteral("(FEC_REAL <= :PDT_FEC_REAL) AND"),
+        QStringLiteral("(TIP_NOVE = 'V') AND"),
+        QStringLiteral("(EST_NOVE = 'D') AND"),
+        QStringLiteral("(%1 = %2)")
+            .arg(dialect.withoutTrailingBlanks(QStringLiteral("UPPER (OBS_ERVA)")),
+                 dialect.withoutTrailingBlanks(QStringLiteral("UPPER (:PST_OBS_ERVA)"))),
+        QStringLiteral("AND COD_EMPL = :PFL_COD_EMPL"),
+        QStringLiteral("AND NRO_CONT = :PST_NRO_CONT"),
+    };
+}
 
 } // namespace
 
 void TDtmNmDphdn::BorrarSubsidioTransporte() {
     const TDateTime P = strToDateTime(requireInputs().processDateText());
-    QryDelNmNoved->setCommandLines(kSubsidyDeletion);
+    QryDelNmNoved->setCommandLines(subsidyDeletionLines(gStDriver));
     sendStatement(
         QryDelNmNoved->commandText(),
         {Variant(int32_t(application().companyCode())),

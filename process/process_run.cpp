@@ -239,6 +239,11 @@ RunResult TFrmNmDphdn::runTeachers() {
             ++result.inactive;
             library.GrabarLogCli(Variant(code),
                                  QStringLiteral("El Empleado no se encuentra activo"));
+        } else if (const QString ended = module.assignmentEndedBeforeTheMonth(); !ended.isEmpty()) {
+            // Nothing of that earlier month is touched, its subsidy included.
+            gBoError = true;
+            ++result.failed;
+            library.GrabarLogCli(Variant(code), ended);
         } else {
             result.teachers.push_back(
                 {code, nroCont,

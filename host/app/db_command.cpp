@@ -121,10 +121,10 @@ DatabaseSetupResult checkExistingSqliteFile(const ConnectionSettings& settings,
                                             const DatabaseSetupOptions& options) {
     const QString name = kConnection + QStringLiteral("-check");
     const auto close = qScopeGuard([&] { closeSqlConnection(name); });
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(SqlDialect::forDriver(settings.driver).qtDriver(), name);
+    const SqlDialect& dialect = SqlDialect::forDriver(settings.driver);
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.qtDriver(), name);
     db.setDatabaseName(settings.database);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    db.setConnectOptions(dialect.traits().connectOptions);
     if (!db.open())
         throw DatabaseError(db.lastError().text());
     return checkDatabaseSetup(db, settings.driver, options);

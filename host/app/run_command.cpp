@@ -181,11 +181,11 @@ int reportErrors(QWidget* window, const RunMessages& messages, const QString& re
         return runFailure(QStringLiteral("el botón de errores quedó deshabilitado después de "
                                          "un proceso con errores"));
     RunReport presenter(reportPath);
-    report::ReportPresenter* previous = report::defaultReportPresenter();
-    report::setDefaultReportPresenter(&presenter);
     const qsizetype before = messages.shown().size();
-    errors->click();
-    report::setDefaultReportPresenter(previous);
+    {
+        const report::ScopedReportPresenter shown(&presenter);
+        errors->click();
+    }
     if (errorSince(messages, before))
         return kExitFailure;
     if (!presenter.presented())
@@ -217,11 +217,11 @@ int writeRegister(QWidget* window, const RunMessages& messages, const QString& p
         return kExitSuccess;
     }
     report::PdfReportPresenter presenter(path);
-    report::ReportPresenter* previous = report::defaultReportPresenter();
-    report::setDefaultReportPresenter(&presenter);
     const qsizetype before = messages.shown().size();
-    control<QPushButton>(window, "BitBtnRegistro")->click();
-    report::setDefaultReportPresenter(previous);
+    {
+        const report::ScopedReportPresenter shown(&presenter);
+        control<QPushButton>(window, "BitBtnRegistro")->click();
+    }
     if (errorSince(messages, before))
         return kExitFailure;
     if (!QFileInfo::exists(path))
@@ -333,11 +333,7 @@ int runRunCommand(const QStringList& arguments) {
     auto backend = std::make_unique<RunMessages>(progress, kCommand);
     RunMessages& messages = *backend;
     messages.setQuiet(quietRun);
-    std::unique_ptr<MessageBackend> previousBackend = setMessageBackend(std::move(backend));
-    struct RestoreBackend {
-        std::unique_ptr<MessageBackend>& previous;
-        ~RestoreBackend() { setMessageBackend(std::move(previous)); }
-    } restoreBackend{previousBackend};
+    const ScopedMessageBackend installed(std::move(backend));
 
     std::unique_ptr<ProcessModule> module;
     try {

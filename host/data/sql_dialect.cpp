@@ -176,6 +176,8 @@ SqlDialect::Traits sqlServerTraits() {
     t.odbcDatabaseKey = QStringLiteral("DATABASE");
     t.odbcTrustCertificateKey = QStringLiteral("TrustServerCertificate");
     t.concatOperator = QStringLiteral("+");
+    // Its "=" pads the shorter text with blanks: nothing to remove.
+    t.withoutTrailingBlanks = QStringLiteral("%1");
     t.beginWriteTransaction = QStringLiteral("BEGIN TRANSACTION");
     t.lockedWrite = {QStringLiteral("BEGIN TRANSACTION"),
                      QStringLiteral("SELECT COUNT(*) FROM %1 WITH (TABLOCKX, HOLDLOCK)")};

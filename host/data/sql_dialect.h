@@ -56,6 +56,9 @@ public:
         QString odbcTrustCertificateKey; // blank: the driver has no such attribute
         // Statements
         QString concatOperator;
+        // "%1" without its trailing blanks, for comparing computed text as the fixed-width
+        // columns compare: blank-padded where the server's "=" is, RTRIM elsewhere.
+        QString withoutTrailingBlanks = QStringLiteral("RTRIM (%1)");
         QStringList keptSections; // "{IF tag}" sections kept besides the dialect's own name
         bool assignsLogIds = true;
         bool supportsReturning = false;
@@ -109,6 +112,10 @@ public:
     bool storesInFile() const { return m_traits.addressing == SqlAddressing::File; }
     const QStringList& sessionStatements() const { return m_traits.sessionStatements; }
     const QString& concatOperator() const { return m_traits.concatOperator; }
+    // The text expression as "=" compares it without regard to trailing blanks.
+    QString withoutTrailingBlanks(const QString& expression) const {
+        return m_traits.withoutTrailingBlanks.arg(expression);
+    }
     // Whether the database assigns log ids (RMT_ERRO, rmt_nove); false for ORA, which writes 0.
     bool assignsLogIds() const { return m_traits.assignsLogIds; }
     // Whether INSERT/UPDATE ... RETURNING * gives the stored row back.

@@ -204,8 +204,9 @@ TEST_P(VarnelLoginRun, StandardErrorHoldsOnlyTheProgress) {
     EXPECT_FALSE(lines.isEmpty());
     for (const QString& line : lines)
         EXPECT_TRUE(line.startsWith(u'[')) << line.toStdString();
-    // The summary is in the window's language as well.
-    EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral("docentes procesados; 2 entradas "
+    // The summary is in the window's language as well: the two inactive contracts and the
+    // assignment that ended with the first term, before November.
+    EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral("docentes procesados; 3 entradas "
                                                         "registradas.")))
         << r.out.toStdString();
 }

@@ -119,13 +119,13 @@ protected:
     }
 
     // What the process run does around the engine for the teacher the list stands on:
-    // payment date, contract, the activity check, the subsidy steps and NovedadDocente.
+    // payment date, contract, the activity check, the check of an assignment that ended before
+    // the month, the subsidy steps and NovedadDocente.
     // Answers the engine's error message, or "" when it went through.
     QString processCurrentTeacher() {
         const TDateTime P = strToDateTime(inputs.date);
-        const TDateTime end =
-            module->QryNmDhodo->fieldByName(QStringLiteral("FEC_VENC")).asDateTime();
-        inputs.payment = end < P ? end : P;
+        const Field& end = module->QryNmDhodo->fieldByName(QStringLiteral("FEC_VENC"));
+        inputs.payment = !end.isNull() && end.asDateTime() < P ? end.asDateTime() : P;
         SClientDataSet& contract = *module->QryNmContr;
         contract.close();
         contract.paramByName(QStringLiteral("PSM_COD_EMPR"))
@@ -138,6 +138,8 @@ protected:
         const QString state = contract.fieldByName(QStringLiteral("IND_ACTI")).asString();
         if (state == QLatin1String("I") || state == QLatin1String("R"))
             return QStringLiteral("El Empleado no se encuentra activo");
+        if (const QString ended = module->assignmentEndedBeforeTheMonth(); !ended.isEmpty())
+            return ended;
         QString error;
         try {
             module->BorrarSubsidioTransporte();

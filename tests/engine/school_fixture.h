@@ -14,16 +14,17 @@ protected:
     static constexpr double kTeacher = 1001;
 
     struct Line {
-        int conceptCode = 10;
+        std::optional<int> conceptCode = 10;
         std::optional<int> day = 2;
         std::optional<int> night = 0;
         int costCentre = 100;
-        QString subject = QStringLiteral("MAT06");
+        std::optional<QString> subject = QStringLiteral("MAT06");
         QDate from{2026, 2, 1};
         QDate to{2026, 11, 30};
         QString weekday = QStringLiteral("1");
         double percent = 100;
         QString franchise = QStringLiteral("A");
+        std::optional<int> key = {}; // RMT_HORA; none: the database numbers the line
     };
 
     void SetUp() override {
@@ -71,15 +72,30 @@ protected:
 
     void addLine(const Line& l, double teacher = kTeacher,
                  const QString& contract = QStringLiteral("C1")) {
+        const auto orNull = [](const auto& v, QMetaType::Type type) {
+            return v ? QVariant(*v) : QVariant(QMetaType(type));
+        };
+        QVariantList values = {teacher,
+                               contract,
+                               orNull(l.conceptCode, QMetaType::Int),
+                               orNull(l.day, QMetaType::Int),
+                               orNull(l.night, QMetaType::Int),
+                               l.costCentre,
+                               orNull(l.subject, QMetaType::QString),
+                               dialect().bindDateTime(fromQDate(l.from)),
+                               dialect().bindDateTime(fromQDate(l.to)),
+                               l.weekday,
+                               l.percent,
+                               l.franchise};
+        if (l.key)
+            values << *l.key;
         exec(QStringLiteral(
                  "INSERT INTO NM_DDHOD (COD_EMPR, COD_EMPL, NRO_CONT, COD_COGN, INT_DIUR, "
                  "INT_NOCT, COD_CCOS, COD_ASIG, COD_GRUP, FEC_INIC, FEC_FINA, DIA_SEMA, "
-                 "POR_CENT, COD_FRAN) VALUES (1, ?, ?, ?, ?, ?, ?, ?, 'G1', ?, ?, ?, ?, ?)"),
-             {teacher, contract, l.conceptCode,
-              l.day ? QVariant(*l.day) : QVariant(QMetaType(QMetaType::Int)),
-              l.night ? QVariant(*l.night) : QVariant(QMetaType(QMetaType::Int)), l.costCentre,
-              l.subject, dialect().bindDateTime(fromQDate(l.from)),
-              dialect().bindDateTime(fromQDate(l.to)), l.weekday, l.percent, l.franchise});
+                 "POR_CENT, COD_FRAN%1) VALUES (1, ?, ?, ?, ?, ?, ?, ?, 'G1', ?, ?, ?, ?, ?%2)")
+                 .arg(l.key ? QStringLiteral(", RMT_HORA") : QString(),
+                      l.key ? QStringLiteral(", ?") : QString()),
+             values);
     }
 
     // A novelty of another kind, written as another process would.

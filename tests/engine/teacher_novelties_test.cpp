@@ -1,4 +1,5 @@
 #include "tests/engine/school_fixture.h"
+#include "tests/support/test_settings.h"
 
 namespace varnel {
 namespace {
@@ -7,6 +8,8 @@ using test::SchoolTest;
 
 class TeacherNovelties : public SchoolTest {
 protected:
+    using Line = SchoolTest::Line;
+
     // The novelties of teacher 1001 as "concept|cost centre|quantity|value|percentage|observation".
     QStringList written() {
         return rowTexts(QStringLiteral(
@@ -123,15 +126,115 @@ TEST_P(TeacherNovelties, AContractThatStartsInTheWindow) {
     EXPECT_EQ(written(), QStringList{"10|100|3|75|100|Docentes - Asignatura MAT06"});
 }
 
-TEST_P(TeacherNovelties, AFractionalPercentageIsSentAsADouble) {
-    addLine(Line{.day = 3, .percent = 33.5});
+TEST_P(TeacherNovelties, AFractionalPercentageIsKeptAsTheNearestWholeNumber) {
+    // Regression: the percentage went to the small-integer column as it came: SQLite kept 62.5
+    // where PostgreSQL kept 63, and one beyond the column failed on one database only.
+    struct Case {
+        const char* name;
+        double percent;
+        QStringList expected;
+        QStringList log;
+    };
+    // 3 hours a week for 4 weeks: 12 hours at 25.
+    const Case cases[] = {
+        {"62.5 %: 7.5 hours go to 8, the percentage to 63",
+         62.5,
+         {"10|100|8|200|63|Docentes - Asignatura MAT06"},
+         {}},
+        {"12.5 %: a half away from zero, not to the even 12",
+         12.5,
+         {"10|100|2|50|13|Docentes - Asignatura MAT06"},
+         {}},
+        {"33.5 %: 4.02 hours", 33.5, {"10|100|4|100|34|Docentes - Asignatura MAT06"}, {}},
+        {"33.4 %", 33.4, {"10|100|4|100|33|Docentes - Asignatura MAT06"}, {}},
+        {"beyond the column",
+         40000,
+         {},
+         {"1001: El porcentaje 40000 de la asignatura 'MAT06' no cabe en NUM_CUOT"}},
+    };
     inputs.weeks = QStringLiteral("4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM NM_DDHOD"));
+        exec(QStringLiteral("DELETE FROM NM_NOVED"));
+        addLine(Line{.day = 3, .percent = c.percent});
+        EXPECT_EQ(runAll(), c.log);
+        EXPECT_EQ(written(), c.expected);
+    }
+}
+
+TEST_P(TeacherNovelties, TiedLinesComeInTheOrderOfTheirKey) {
+    // Regression: lines of the same dates came in storage order on PostgreSQL and in key order
+    // on SQLite, so sequence numbers and the percentage kept differed between the databases.
+    addLine(Line{.subject = QStringLiteral("ESP07"), .key = 20});
+    addLine(Line{.percent = 50, .key = 10});
+    addLine(Line{.weekday = QStringLiteral("4"), .key = 30});
     runAll();
-    // 33.5 % of 12 hours is 4.02: 4 hours at 25.
-    const auto r = rows(QStringLiteral("SELECT can_nove, val_cuot FROM NM_NOVED"));
-    ASSERT_EQ(r.size(), 1);
-    EXPECT_EQ(r[0][0].toDouble(), 4);
-    EXPECT_EQ(r[0][1].toDouble(), 100);
+    EXPECT_EQ(novelties(),
+              (QStringList{"1001|C1|10|1|2026-03-31|100|12|300|50|Docentes - Asignatura MAT06|D",
+                           "1001|C1|10|2|2026-03-31|100|8|200|100|Docentes - Asignatura ESP07|D"}));
+}
+
+TEST_P(TeacherNovelties, ARerunReplacesTheNoveltyOfALineWithoutSubjectOrConcept) {
+    // Regression: the deletion compared a null subject or concept as null and matched nothing,
+    // while the lookup found the row written as "Docentes - Asignatura " or under concept 0:
+    // the rerun paid the hours twice.
+    struct Case {
+        const char* name;
+        Line line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no subject", Line{.subject = std::nullopt}, "10|100|16|400|100|Docentes - Asignatura"},
+        {"no concept", Line{.conceptCode = std::nullopt},
+         "0|100|16|400|100|Docentes - Asignatura MAT06"},
+        {"neither", Line{.conceptCode = std::nullopt, .subject = std::nullopt},
+         "0|100|16|400|100|Docentes - Asignatura"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM NM_DDHOD"));
+        exec(QStringLiteral("DELETE FROM NM_NOVED"));
+        // A Monday and a Thursday class: the second line finds the first one's novelty.
+        addLine(c.line);
+        Line thursday = c.line;
+        thursday.weekday = QStringLiteral("4");
+        addLine(thursday);
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            EXPECT_EQ(runAll(), QStringList());
+            EXPECT_EQ(written(), QStringList{QString::fromLatin1(c.expected)});
+        }
+    }
+}
+
+TEST_P(TeacherNovelties, APaymentDateBeforeTheMonthIsNamedInTheRegionalFormat) {
+    struct Case {
+        const char* name;
+        FormatSettings settings;
+        QDate payment;
+        const char* expected; // "": the teacher is processed
+    };
+    const Case cases[] = {
+        {"the last day of the month before",
+         test::spanishSettings(),
+         {2026, 2, 28},
+         "La asignación del docente terminó el 28/02/2026, antes del mes del proceso"},
+        {"in another regional format",
+         test::englishSettings(),
+         {2026, 2, 28},
+         "La asignación del docente terminó el 2/28/2026, antes del mes del proceso"},
+        {"the first day of the month", test::spanishSettings(), {2026, 3, 1}, ""},
+        {"the process date", test::spanishSettings(), {2026, 3, 31}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setFormatSettings(c.settings);
+        setProcessDate(2026, 3, 31);
+        inputs.payment = fromQDate(c.payment);
+        EXPECT_EQ(module->assignmentEndedBeforeTheMonth(), QString::fromUtf8(c.expected));
+    }
+    resetFormatSettings();
 }
 
 TEST_P(TeacherNovelties, WithoutPayrollWeeksOnlyTheDeletionTakesEffect) {

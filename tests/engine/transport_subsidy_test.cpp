@@ -94,12 +94,37 @@ TEST_P(TransportSubsidy, WithoutTheBoxPendingOnesGoAndNoneIsWritten) {
     EXPECT_EQ(subsidies(), (QStringList{"40|2026-01-31|5|P", "40|2026-04-30|1|D"}));
 }
 
+TEST_P(TransportSubsidy, APendingRowWithBlanksAfterTheTextIsRemovedToo) {
+    // Regression: on SQLite the deletion compared the observation with its trailing blanks, the
+    // row stayed and the subsidy was paid twice.
+    addLine(Line{});
+    addNovelty(40, 1, QDate(2026, 3, 15), QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE   "));
+    for (const bool subsidy : {true, false}) {
+        SCOPED_TRACE(subsidy);
+        inputs.subsidy = subsidy;
+        runAll();
+        EXPECT_EQ(subsidies(), subsidy ? QStringList{"40|2026-03-31|4|D"} : QStringList());
+    }
+}
+
 TEST_P(TransportSubsidy, ARowNoLongerPendingHasItsQuantityReplaced) {
     addLine(Line{});
     addNovelty(40, 1, QDate(2026, 3, 31), QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE"), 9,
                QStringLiteral("P"));
     runAll();
     EXPECT_EQ(subsidies(), QStringList{"40|2026-03-31|4|P"});
+}
+
+TEST_P(TransportSubsidy, OfTwoRowsNoLongerPendingTheLowestNumberIsReplaced) {
+    // Regression: the row edited was whichever the database gave first, another one on
+    // PostgreSQL than on SQLite once the table had been written for a while.
+    addLine(Line{});
+    addNovelty(40, 5, QDate(2026, 3, 31), QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE"), 9,
+               QStringLiteral("P"));
+    addNovelty(40, 3, QDate(2026, 3, 31), QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE"), 7,
+               QStringLiteral("P"));
+    runAll();
+    EXPECT_EQ(subsidies(), (QStringList{"40|2026-03-31|4|P", "40|2026-03-31|9|P"}));
 }
 
 TEST_P(TransportSubsidy, ACompanyWithoutParametersUsesConceptZero) {

@@ -179,6 +179,70 @@ TEST_P(ProcessRun, PaymentDateIsTheEarlierOfProcessDateAndEnd) {
     }
 }
 
+TEST_P(ProcessRun, AnAssignmentThatEndedBeforeTheMonthIsLoggedAndLeftAlone) {
+    // Regression: the run for a later month deleted the novelties that the earlier month's run
+    // wrote at the assignment's end, paid ones too, and wrote this month's hours there.
+    QSqlQuery line(ctx().db());
+    ASSERT_TRUE(line.exec(QStringLiteral(
+        "SELECT D.COD_EMPL, D.NRO_CONT, D.COD_COGN, D.COD_ASIG FROM NM_DDHOD D, NM_CONTR C "
+        "WHERE D.COD_EMPR = 1 AND C.COD_EMPR = D.COD_EMPR AND C.COD_EMPL = D.COD_EMPL AND "
+        "C.NRO_CONT = D.NRO_CONT AND C.IND_ACTI NOT IN ('I', 'R') AND D.COD_FRAN = 'A' AND "
+        "D.COD_ASIG IS NOT NULL AND NOT EXISTS (SELECT 1 FROM NM_DHODO O WHERE O.COD_EMPR = "
+        "D.COD_EMPR AND O.COD_EMPL = D.COD_EMPL AND O.NRO_CONT <> D.NRO_CONT) "
+        "ORDER BY D.COD_EMPL, D.RMT_HORA")));
+    ASSERT_TRUE(line.next());
+    const double code = line.value(0).toDouble();
+    const QString employee = QString::number(code, 'f', 0);
+    const QString contract = line.value(1).toString().trimmed();
+    const QString where = QStringLiteral(" WHERE COD_EMPR = 1 AND COD_EMPL = %1").arg(employee);
+    ctx().exec(QStringLiteral("UPDATE NM_DHODO SET FEC_VENC = '2024-04-30 00:00:00'") + where);
+    // April's run of this process, one row paid, one still pending, and April's subsidy.
+    const QString april = QStringLiteral(
+        "INSERT INTO NM_NOVED (cod_empr, cod_empl, nro_cont, cod_conc, sec_conc, fec_pago, "
+        "fec_real, tip_nove, can_nove, val_cuot, val_tota, sal_nove, obs_erva, est_nove, "
+        "act_usua, act_hora, act_esta) VALUES (1, %1, '%2', %3, %4, '2024-04-30 00:00:00', "
+        "'2024-04-30 00:00:00', 'V', 8, 200, 0, 0, '%5', '%6', 'ADMIN', '2024-04-30 00:00:00', "
+        "'A')");
+    const QString hours = QStringLiteral("Docentes - Asignatura ") + line.value(3).toString();
+    ctx().exec(april.arg(employee, contract, line.value(2).toString(), QStringLiteral("101"), hours,
+                         QStringLiteral("C")));
+    ctx().exec(april.arg(employee, contract, line.value(2).toString(), QStringLiteral("102"), hours,
+                         QStringLiteral("D")));
+    ctx().exec(
+        april.arg(employee, contract, QString::number(kDemoTransportConcept), QStringLiteral("101"),
+                  QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE"), QStringLiteral("D")));
+    const auto teachersRows = [&] {
+        QStringList out;
+        QSqlQuery q(ctx().db());
+        q.exec(QStringLiteral("SELECT rmt_nove, nro_cont, cod_conc, sec_conc, can_nove, val_cuot, "
+                              "est_nove, obs_erva FROM NM_NOVED") +
+               where + QStringLiteral(" ORDER BY rmt_nove"));
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < 8; ++i)
+                cells << q.value(i).toString().trimmed();
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    const QStringList before = teachersRows();
+    ASSERT_EQ(before.size(), 3);
+
+    form->ChkPagStra->setChecked(true);
+    const QString ended = QStringLiteral("La asignación del docente terminó el %1, antes del mes "
+                                         "del proceso")
+                              .arg(dateToStr(encodeDate(kDemoYear, 4, 30)));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        selectTeachers(employee);
+        messages->clearShown();
+        accept();
+        EXPECT_EQ(messages->texts(), QStringList{kWithErrors});
+        EXPECT_EQ(logEntries(), QStringList{entry(code, ended)});
+        EXPECT_EQ(teachersRows(), before);
+    }
+}
+
 TEST_P(ProcessRun, ContractStateIsComparedExactly) {
     struct Case {
         const char* state;

@@ -5,23 +5,8 @@
 #include "tests/reliability/run_harness.h"
 #include "tests/reliability/school_gen.h"
 
-#include <rapidcheck/detail/Configuration.h>
-#include <rapidcheck/detail/Results.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <iostream>
-#include <sstream>
-
 namespace varnel::test {
 namespace {
-
-// Schools per backend; RC_PARAMS="max_success=N" asks for another number in a longer local run.
-int schoolCount(Backend backend) {
-    if (std::getenv("RC_PARAMS"))
-        return rc::detail::configuration().testParams.maxSuccess;
-    return backend == Backend::Sqlite ? 1000 : 200;
-}
 
 void expectEnded(const RunOutcome& out, const char* which) {
     if (out.end != RunOutcome::End::Success && out.end != RunOutcome::End::WithErrors)
@@ -33,6 +18,25 @@ void expectNoDifference(const QString& what, const QStringList& expected,
                         const QStringList& actual) {
     if (expected != actual)
         RC_FAIL((what + listDifference(expected, actual)).toStdString());
+}
+
+// What a run over `before` may not leave: rows it did not write changed, or a pending subsidy
+// row that its deletion should have taken.
+void expectOwnRowsOnly(const char* which, const School& school, const RunOptions& options,
+                       const std::vector<NoveltyRow>& before,
+                       const std::vector<NoveltyRow>& after) {
+    const QStringList touched = untouchableRowsChanged(school, options, before, after);
+    if (!touched.isEmpty())
+        RC_FAIL((QStringLiteral("%1 changed or removed rows it did not write:\n  ")
+                     .arg(QLatin1String(which)) +
+                 touched.join(QStringLiteral("\n  ")))
+                    .toStdString());
+    const QStringList left = pendingSubsidiesLeft(school, options, after);
+    if (!left.isEmpty())
+        RC_FAIL((QStringLiteral("%1 left pending subsidy rows beside its own:\n  ")
+                     .arg(QLatin1String(which)) +
+                 left.join(QStringLiteral("\n  ")))
+                    .toStdString());
 }
 
 class RerunProperty : public SchoolDbTest {
@@ -56,11 +60,8 @@ protected:
         }
         expectEnded(first, "the run");
         expectEnded(rerun, "the rerun");
-        const QStringList touched = untouchableRowsChanged(school, second, start, once);
-        if (!touched.isEmpty())
-            RC_FAIL(("the run changed or removed rows it did not write:\n  " +
-                     touched.join(QStringLiteral("\n  ")))
-                        .toStdString());
+        expectOwnRowsOnly("the run", school, second, start, once);
+        expectOwnRowsOnly("the rerun", school, second, once, twice);
         expectNoDifference(QStringLiteral("a rerun for the same date changed the novelties:"),
                            noveltyTexts(once), noveltyTexts(twice));
         expectNoDifference(QStringLiteral("a rerun logged other errors:"), first.log, rerun.log);
@@ -72,14 +73,13 @@ protected:
             InProcessRun window(ctx());
             const RunOutcome before = window.run(P, school.first);
             expectEnded(before, "the run with the first options");
-            const QStringList touchedFirst =
-                untouchableRowsChanged(school, school.first, again, readNovelties(ctx()));
-            if (!touchedFirst.isEmpty())
-                RC_FAIL(("the run with the first options changed rows it did not write:\n  " +
-                         touchedFirst.join(QStringLiteral("\n  ")))
-                            .toStdString());
+            const std::vector<NoveltyRow> firstOptions = readNovelties(ctx());
+            expectOwnRowsOnly("the run with the first options", school, school.first, again,
+                              firstOptions);
             expectEnded(window.run(P, second), "the run with the second options");
             changedOptions = readNovelties(ctx());
+            expectOwnRowsOnly("the run with the second options", school, second, firstOptions,
+                              changedOptions);
         }
         expectNoDifference(
             QStringLiteral("a run after one with other options differs from a single run:"),
@@ -88,19 +88,10 @@ protected:
 };
 
 TEST_P(RerunProperty, GeneratedSchools) {
-    rc::detail::TestParams params = rc::detail::configuration().testParams;
-    params.maxSuccess = schoolCount(backend());
-    rc::detail::TestMetadata metadata;
-    metadata.id = metadata.description = "reruns " + backendName(backend()).toStdString();
-    const auto started = std::chrono::steady_clock::now();
-    const rc::detail::TestResult result =
-        rc::detail::checkTestable([this] { checkSchool(*genSchool()); }, metadata, params);
-    std::ostringstream message;
-    rc::detail::printResultMessage(result, message);
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
-    std::cout << backendName(backend()).toStdString() << ": " << message.str() << " ("
-              << seconds.count() << " s)" << std::endl;
-    EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << message.str();
+    // Fewer on PostgreSQL, whose statements each cost a round trip.
+    checkGeneratedSchools("reruns on " + backendName(backend()).toStdString(),
+                          backend() == Backend::Sqlite ? 1000 : 200,
+                          [this](const School& school) { checkSchool(school); });
 }
 
 VARNEL_INSTANTIATE_DB_TEST(RerunProperty);

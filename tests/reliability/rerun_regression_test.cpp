@@ -2,6 +2,9 @@
 
 #include "tests/reliability/run_harness.h"
 
+#include "host/runtime/date_text.h"
+#include "host/runtime/date_time.h"
+
 namespace varnel::test {
 namespace {
 
@@ -68,6 +71,31 @@ TEST_P(RerunRegression, ARunWithoutTheWeeksRemovesWhatARunWithThemWrote) {
     ASSERT_EQ(readNovelties(ctx()).size(), 1u);
     window.run(s.processDate(), s.second);
     EXPECT_EQ(noveltyTexts(readNovelties(ctx())), QStringList());
+}
+
+TEST_P(RerunRegression, TheNextMonthLeavesTheMonthOfAnEndedAssignmentAlone) {
+    // Regression: the run for April took the payment date 31 March of an assignment that ended
+    // then, deleted March's novelties, paid ones too, and wrote April's hours in their place.
+    School s = oneLine(-60, 60, 30, false);
+    s.first.subsidy = true;
+    installSchool(ctx(), s);
+    InProcessRun window(ctx());
+    ASSERT_EQ(window.run(s.processDate(), s.first).end, RunOutcome::End::Success);
+    // The payroll has paid March's hours; its subsidy is still pending.
+    ctx().exec(QStringLiteral("UPDATE NM_NOVED SET est_nove = 'C' WHERE cod_conc <> %1")
+                   .arg(kSubsidyConcept));
+    const QStringList march = noveltyTexts(readNovelties(ctx()));
+    ASSERT_EQ(march.size(), 2);
+    const QString ended = QStringLiteral("<b>1001:</b>  La asignación del docente terminó el %1, "
+                                         "antes del mes del proceso")
+                              .arg(dateToStr(fromQDate(s.day(30))));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const RunOutcome april = window.run(QDate(kSchoolYear, 4, 30), s.first);
+        EXPECT_EQ(april.end, RunOutcome::End::WithErrors);
+        EXPECT_EQ(april.log, QStringList{ended});
+        EXPECT_EQ(noveltyTexts(readNovelties(ctx())), march);
+    }
 }
 
 VARNEL_INSTANTIATE_DB_TEST(RerunRegression);

@@ -11,6 +11,7 @@
 #include "host/runtime/date_time.h"
 #include "process/frm_nmdphdn.h"
 #include "resources/schema_installer.h"
+#include "tests/support/demo_login.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,28 +37,25 @@ QDate dateOf(const QVariant& v) {
 
 } // namespace
 
+void prepareSchoolDatabase(const DbContext& ctx) {
+    QSqlDatabase db = ctx.db();
+    installSchema(db, ctx.driver());
+    installSchoolCompany(ctx, 1);
+    installSchoolCompany(ctx, 2);
+}
+
 void SchoolDbTest::SetUp() {
     DbTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    QSqlDatabase db = ctx().db();
-    installSchema(db, ctx().driver());
-    installSchoolCompany(ctx(), 1);
-    installSchoolCompany(ctx(), 2);
+    prepareSchoolDatabase(ctx());
 }
 
 InProcessRun::InProcessRun(const DbContext& ctx, int company)
     : InProcessRun(ctx.settings(), company) {}
 
 InProcessRun::InProcessRun(const ConnectionSettings& s, int company) {
-    Ugnproce::resetLoginGlobals();
-    Ugnproce::gStProtocolo = s.driver;
-    Ugnproce::gStDriver = s.driver;
-    Ugnproce::gStAliasCnx = s.database;
-    Ugnproce::gStParSrv = s.server;
-    Ugnproce::gStParUsu = s.user;
-    Ugnproce::gStParPas = s.password;
-    Ugnproce::gStParEmp = QString::number(company);
+    loginWith(s, company);
     Ugnproce::gStCodiUsua = QStringLiteral("ADMIN");
     Ugnproce::gInSessionID = 77;
     m_module = std::make_unique<TDtmNmDphdn>();
@@ -175,27 +173,53 @@ QString listDifference(const QStringList& expected, const QStringList& actual) {
     return out;
 }
 
+namespace {
+
+// The teacher of the row's contract when the run processes it: an active contract (or none)
+// and a payment date within the month.
+const Teacher* processedTeacher(const School& school, const NoveltyRow& row) {
+    for (const Teacher& t : school.teachers) {
+        if (t.id != row.employee || t.contract != row.contract)
+            continue;
+        const bool inactive =
+            t.hasContract && (t.state == QLatin1String("I") || t.state == QLatin1String("R"));
+        if (inactive || school.paymentDate(t) < school.monthStart())
+            return nullptr;
+        return &t;
+    }
+    return nullptr;
+}
+
+int subsidyConceptOf(const School& school) {
+    return school.hasSubsidyConcept ? kSubsidyConcept : 0;
+}
+
+// A subsidy row that the run's deletion takes: pending, of the subsidy concept, up to the date.
+bool pendingSubsidy(const School& school, const NoveltyRow& row) {
+    const QDate P = school.processDate();
+    return row.observation.toUpper() == kSubsidyText &&
+           row.conceptCode == subsidyConceptOf(school) && row.type == QLatin1String("V") &&
+           row.state == QLatin1String("D") && row.paid <= P && row.real <= P;
+}
+
+} // namespace
+
 QStringList untouchableRowsChanged(const School& school, const RunOptions& options,
                                    const std::vector<NoveltyRow>& before,
                                    const std::vector<NoveltyRow>& after) {
     const QDate P = school.processDate();
-    const int subsidyConcept = school.hasSubsidyConcept ? kSubsidyConcept : 0;
+    const int subsidyConcept = subsidyConceptOf(school);
     QStringList changed;
     for (const NoveltyRow& b : before) {
-        const Teacher* teacher = nullptr;
-        for (const Teacher& t : school.teachers)
-            if (t.id == b.employee && t.contract == b.contract)
-                teacher = &t;
-        const bool processed =
-            teacher && !(teacher->hasContract && (teacher->state == QLatin1String("I") ||
-                                                  teacher->state == QLatin1String("R")));
+        const Teacher* teacher = processedTeacher(school, b);
         bool quantityFree = false;
-        if (processed) {
+        if (teacher) {
             const bool subsidyRow = b.observation.toUpper() == kSubsidyText;
-            if (subsidyRow && b.conceptCode == subsidyConcept && b.type == QLatin1String("V") &&
-                b.state == QLatin1String("D") && b.paid <= P && b.real <= P)
+            if (pendingSubsidy(school, b))
                 continue; // pending subsidy rows up to the date are replaced
-            if (b.observation.startsWith(kHourPrefix) && b.paid == school.paymentDate(*teacher))
+            // The texts are read without trailing blanks: a null subject's ends in the prefix.
+            if ((b.observation + u' ').startsWith(kHourPrefix) &&
+                b.paid == school.paymentDate(*teacher))
                 continue; // an earlier run's hour novelty of this payment date
             quantityFree =
                 subsidyRow && options.subsidy && b.conceptCode == subsidyConcept && b.paid == P;
@@ -207,6 +231,19 @@ QStringList untouchableRowsChanged(const School& school, const RunOptions& optio
             changed << b.text();
     }
     return changed;
+}
+
+QStringList pendingSubsidiesLeft(const School& school, const RunOptions& options,
+                                 const std::vector<NoveltyRow>& after) {
+    std::map<std::pair<double, QString>, QStringList> pending;
+    for (const NoveltyRow& a : after)
+        if (processedTeacher(school, a) && pendingSubsidy(school, a))
+            pending[{a.employee, a.contract}] << a.text();
+    QStringList left;
+    for (const auto& [contract, rows] : pending)
+        if (rows.size() > (options.subsidy ? 1 : 0))
+            left << rows;
+    return left;
 }
 
 } // namespace varnel::test

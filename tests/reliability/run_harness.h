@@ -23,7 +23,10 @@ class TFrmNmDphdn;
 
 namespace varnel::test {
 
-// A database with the schema and the company rows of companies 1 and 2, for schools.
+// The schema and the company rows of companies 1 and 2, for schools.
+void prepareSchoolDatabase(const DbContext& ctx);
+
+// A database prepared for schools.
 class SchoolDbTest : public DbTest {
 protected:
     void SetUp() override;
@@ -81,10 +84,16 @@ QString listDifference(const QStringList& expected, const QStringList& actual);
 
 // The rows of `before` that the run over `school` with `options` was free to remove or change:
 // its own pending subsidy rows up to the process date, its own hour rows at a teacher's payment
-// date, and the quantity of its subsidy row at the process date. Gives the texts of the others
-// that are missing or changed after the run.
+// date, and the quantity of its subsidy row at the process date; a teacher whose payment date
+// lies before the month is left whole. Gives the texts of the others that are missing or
+// changed after the run.
 QStringList untouchableRowsChanged(const School& school, const RunOptions& options,
                                    const std::vector<NoveltyRow>& before,
                                    const std::vector<NoveltyRow>& after);
+// The pending subsidy rows up to the process date of the teachers the run processed, where a
+// contract has more than the one the run wrote (with the subsidy) or any (without): rows the
+// deletion missed, so that the subsidy is paid twice.
+QStringList pendingSubsidiesLeft(const School& school, const RunOptions& options,
+                                 const std::vector<NoveltyRow>& after);
 
 } // namespace varnel::test

@@ -47,6 +47,9 @@ QVariant nullInt() {
 QVariant optionalInt(const std::optional<int>& v) {
     return v ? QVariant(*v) : nullInt();
 }
+QVariant optionalText(const std::optional<QString>& v) {
+    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::QString));
+}
 
 } // namespace
 
@@ -142,9 +145,11 @@ void installSchool(const DbContext& ctx, const School& s, int company) {
         ctx, company,
         QStringLiteral("INSERT INTO NM_DDHOD (COD_EMPR, COD_EMPL, NRO_CONT, COD_COGN, "
                        "INT_DIUR, INT_NOCT, COD_CCOS, COD_ASIG, COD_GRUP, FEC_INIC, FEC_FINA, "
-                       "DIA_SEMA, POR_CENT, COD_FRAN) VALUES "
-                       "(%1, ?, ?, ?, ?, ?, ?, ?, 'G1', ?, ?, ?, ?, ?)"));
+                       "DIA_SEMA, POR_CENT, COD_FRAN, RMT_HORA) VALUES "
+                       "(%1, ?, ?, ?, ?, ?, ?, ?, 'G1', ?, ?, ?, ?, ?, ?)"));
     std::set<double> named;
+    // RMT_HORA of the line before: the numbers follow those of the other company's lines.
+    int key = ctx.scalar(QStringLiteral("SELECT MAX(RMT_HORA) FROM NM_DDHOD")).toInt();
     for (const Teacher& t : s.teachers) {
         if (t.hasContract)
             contract({t.id, t.contract, t.state, contract.date(s.day(t.hired)),
@@ -155,10 +160,18 @@ void installSchool(const DbContext& ctx, const School& s, int company) {
                     t.category});
         if (named.insert(t.id).second)
             employee({t.id});
-        for (const TimetableLine& l : t.lines)
-            line({t.id, t.contract, l.conceptCode, optionalInt(l.dayHours),
-                  optionalInt(l.nightHours), l.costCentre, l.subject, line.date(s.day(l.from)),
-                  line.date(s.day(l.to)), l.weekday, l.percent, l.franchise});
+        // The lines are numbered in their order but stored in the reverse one, as a timetable
+        // edited over the years leaves them: no result may depend on how the database keeps
+        // them.
+        const int first = key + 1;
+        key += int(t.lines.size());
+        for (int i = int(t.lines.size()) - 1; i >= 0; --i) {
+            const TimetableLine& l = t.lines[std::size_t(i)];
+            line({t.id, t.contract, optionalInt(l.conceptCode), optionalInt(l.dayHours),
+                  optionalInt(l.nightHours), l.costCentre, optionalText(l.subject),
+                  line.date(s.day(l.from)), line.date(s.day(l.to)), l.weekday, l.percent,
+                  l.franchise, first + i});
+        }
     }
 
     Inserter novelty(
@@ -259,12 +272,13 @@ void showValue(const School& s, std::ostream& os) {
             os << " without contract row";
         os << ", assignment ends " << (t.assignmentEnds ? date(*t.assignmentEnds) : "null") << "\n";
         for (const TimetableLine& l : t.lines) {
-            const auto hours = [](const std::optional<int>& h) {
-                return h ? std::to_string(*h) : std::string("null");
+            const auto number = [](const std::optional<int>& n) {
+                return n ? std::to_string(*n) : std::string("null");
             };
-            os << "    line concept " << l.conceptCode << " " << l.subject.toStdString() << " cc "
+            os << "    line concept " << number(l.conceptCode) << " "
+               << (l.subject ? "'" + l.subject->toStdString() + "'" : std::string("null")) << " cc "
                << l.costCentre << " day " << l.weekday.toStdString() << " hours "
-               << hours(l.dayHours) << "+" << hours(l.nightHours) << " " << l.percent << "% "
+               << number(l.dayHours) << "+" << number(l.nightHours) << " " << l.percent << "% "
                << date(l.from) << ".." << date(l.to) << " franchise " << l.franchise.toStdString()
                << "\n";
         }

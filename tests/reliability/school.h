@@ -25,12 +25,12 @@ struct RunOptions {
 };
 
 struct TimetableLine {
-    int conceptCode = 10;
+    std::optional<int> conceptCode = 10; // none: null
     std::optional<int> dayHours;
     std::optional<int> nightHours;
     int costCentre = 100;
-    QString subject;
-    int from = 0; // days from the first of the month
+    std::optional<QString> subject; // none: null
+    int from = 0;                   // days from the first of the month
     int to = 30;
     QString weekday = QStringLiteral("1");
     double percent = 100;

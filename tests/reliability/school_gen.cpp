@@ -1,5 +1,15 @@
 #include "tests/reliability/school_gen.h"
 
+#include <rapidcheck/detail/Configuration.h>
+#include <rapidcheck/detail/Results.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
 namespace varnel::test {
 
 namespace {
@@ -42,15 +52,16 @@ int around(int before, int inMonthLow, int inMonthHigh, int after) {
 
 TimetableLine genLine() {
     TimetableLine l;
-    l.conceptCode = pick({10, 11});
+    l.conceptCode = chance(90) ? std::optional<int>(pick({10, 11})) : std::nullopt;
     l.dayHours = hours();
     l.nightHours = hours();
     l.costCentre = pick({100, 200});
-    l.subject = subject();
+    l.subject = chance(90) ? std::optional<QString>(subject()) : std::nullopt;
     l.from = around(-40, -10, 25, -40);
     l.to = std::max(l.from, around(40, 0, 35, 40));
     l.weekday = chance(90) ? QString::number(between(1, 7)) : pick({"0", "8"});
-    l.percent = pick({100.0, 100.0, 50.0, 0.0});
+    // Percentages with a half, which the novelty keeps as a whole number.
+    l.percent = pick({100.0, 100.0, 50.0, 0.0, 62.5, 12.5});
     l.franchise = chance(90) ? QStringLiteral("A") : QStringLiteral("B");
     return l;
 }
@@ -67,8 +78,10 @@ Teacher genTeacher(int index) {
                           : QStringLiteral("i");
     t.hired = around(-90, -3, 20, -90);
     t.ends = std::max(t.hired, around(300, 5, 34, 300));
+    // Now and then an assignment that ended before the month (or on its first day): the
+    // payment date is then in an earlier month, whose run may have been paid.
     if (chance(70))
-        t.assignmentEnds = around(300, 5, 27, 300);
+        t.assignmentEnds = chance(20) ? pick({-1, 0, -16, -31}) : around(300, 5, 27, 300);
     t.costCentre = pick({100, 200});
     const int lines = between(0, 4);
     for (int i = 0; i < lines; ++i)
@@ -76,11 +89,19 @@ Teacher genTeacher(int index) {
     return t;
 }
 
+// The subsidy text, now and then with the blanks a fixed-width column or another program
+// leaves after it.
+QString subsidyText() {
+    return QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE") +
+           (chance(30) ? QStringLiteral("   ") : QString());
+}
+
 EarlierNovelty genEarlier(const School& s) {
     EarlierNovelty n;
     n.teacher = between(0, int(s.teachers.size()) - 1);
     const QString code = subject();
-    switch (between(0, 5)) {
+    const Teacher& teacher = s.teachers.at(n.teacher);
+    switch (between(0, 6)) {
     case 0: // another process's novelty that names a subject under an hour concept
         n.conceptCode = pick({10, 11});
         n.observation = pick({QStringLiteral("Ajuste %1"), QStringLiteral("%1 retroactivo"),
@@ -94,18 +115,29 @@ EarlierNovelty genEarlier(const School& s) {
         return n;
     case 2: // a subsidy row the payroll has taken up: no longer "D"
         n.conceptCode = kSubsidyConcept;
-        n.observation = QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE");
+        n.observation = subsidyText();
         n.state = pick({QStringLiteral("P"), QStringLiteral("A")});
         n.quantity = 9;
         break;
     case 3: // a pending subsidy row of an earlier run
         n.conceptCode = kSubsidyConcept;
-        n.observation = QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE");
+        n.observation = subsidyText();
         break;
     case 4: // the subsidy text under another concept
         n.conceptCode = pick({10, 41});
-        n.observation = QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE");
+        n.observation = subsidyText();
         break;
+    case 5: { // what a run wrote for one of the teacher's lines at its payment date, paid or not
+        const TimetableLine line =
+            teacher.lines.empty()
+                ? TimetableLine{}
+                : teacher.lines.at(std::size_t(between(0, int(teacher.lines.size()) - 1)));
+        n.conceptCode = line.conceptCode.value_or(0);
+        n.observation = QStringLiteral("Docentes - Asignatura ") + line.subject.value_or(QString());
+        n.paid = EarlierNovelty::Paid::AtPaymentDate;
+        n.state = pick({QStringLiteral("D"), QStringLiteral("C")});
+        return n;
+    }
     default: // unrelated
         n.conceptCode = pick({10, 11, kSubsidyConcept, 50});
         n.observation = QStringLiteral("Bonificación");
@@ -160,6 +192,23 @@ rc::Gen<School> genSchool() {
         s.second = genOptions();
         return s;
     });
+}
+
+void checkGeneratedSchools(const std::string& name, int count,
+                           const std::function<void(const School&)>& check) {
+    rc::detail::TestParams params = rc::detail::configuration().testParams;
+    if (!std::getenv("RC_PARAMS"))
+        params.maxSuccess = count;
+    rc::detail::TestMetadata metadata;
+    metadata.id = metadata.description = name;
+    const auto started = std::chrono::steady_clock::now();
+    const rc::detail::TestResult result =
+        rc::detail::checkTestable([&] { check(*genSchool()); }, metadata, params);
+    std::ostringstream message;
+    rc::detail::printResultMessage(result, message);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
+    std::cout << name << ": " << message.str() << " (" << seconds.count() << " s)" << std::endl;
+    EXPECT_TRUE(result.template is<rc::detail::SuccessResult>()) << message.str();
 }
 
 } // namespace varnel::test
