@@ -34,6 +34,10 @@
 #include <memory>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 namespace varnel {
 
 namespace {
@@ -263,7 +267,6 @@ private:
                 company.outcome = m_settings.skipBusy ? Outcome::Skipped : Outcome::Busy;
                 if (!m_settings.skipBusy)
                     companyError(company, kBusyMessage + QString::number(company.code));
-                m_progress.started(company.code);
                 m_progress.finished(company.code, outcomeText(company.outcome), 0);
                 continue;
             }
@@ -293,6 +296,8 @@ private:
         process->setProgram(QCoreApplication::applicationFilePath());
         process->setArguments(arguments);
         process->setStandardInputFile(QProcess::nullDevice());
+        // A district that is ended takes its companies' runs with it.
+        process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         QProcess* p = process.get();
         QObject::connect(p, &QProcess::readyReadStandardOutput,
                          [p, &company] { company.out += p->readAllStandardOutput(); });
@@ -596,7 +601,7 @@ int runDistrictCommand(const QCommandLineParser& parser, const RunOptions& o,
     settings.quiet = parser.isSet(o.quiet);
     settings.arguments = QStringList{QStringLiteral("run"),
                                      QStringLiteral("--database"),
-                                     parser.value(o.login.database),
+                                     parser.value(o.login.database).trimmed(),
                                      QStringLiteral("--user"),
                                      request->host.user,
                                      QStringLiteral("--date"),
