@@ -9,6 +9,12 @@
 
 namespace varnel {
 
+RunOptions::RunOptions() {
+    login.company.setDescription(QStringLiteral(
+        "The company code, as GN_EMPRE holds it; picked as the window's company selector picks "
+        "it. Several as 1,2,7, or all: a district, each company a run of its own."));
+}
+
 QList<SynopsisOption> RunOptions::synopsis() const {
     return {{&login.database, true},
             {&login.company, true},

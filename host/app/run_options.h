@@ -17,6 +17,8 @@ namespace varnel {
 // The options of `varnel run`, once for its parser, the synopsis of `varnel --help` and the
 // district run that hands them on to each company's run.
 struct RunOptions {
+    RunOptions();
+
     LoginOptions login{false};
     QCommandLineOption date{QStringLiteral("date"),
                             QStringLiteral("The process date, in the regional short date format "
