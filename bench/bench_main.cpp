@@ -1,6 +1,7 @@
 // The month's run against the set-based reference for schools of growing size, on SQLite and
 // PostgreSQL: load, copy, run, reference, compare, one line of the table per size and database.
 
+#include "bench/bench_database.h"
 #include "bench/reference_run.h"
 
 #include "host/data/connection_settings.h"
@@ -40,16 +41,6 @@ namespace {
 
 constexpr int kYear = 2025;
 constexpr int kCompany = kDemoCompany;
-
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-[[noreturn]] void fail(const QString& message) {
-    QTextStream(stderr) << "varnel_bench: " << message << "\n";
-    std::exit(1);
-}
 
 struct Child {
     double seconds = 0;
@@ -103,64 +94,6 @@ Child runChild(const QString& program, const QStringList& arguments) {
         child.errors.append(buffer, qsizetype(n));
     std::fclose(errors);
     return child;
-}
-
-struct Backend {
-    QString name;     // "SQLite", "PostgreSQL"
-    QString driver;   // SQLITE, PG
-    QString pgServer; // host:port of the cluster, PG only
-    QString pgUser;
-    bool inFile() const { return SqlDialect::forDriver(driver).storesInFile(); }
-};
-
-QString urlOf(const Backend& b, const QString& database) {
-    return b.inFile() ? QStringLiteral("sqlite:") + database
-                      : QStringLiteral("postgresql://%1@%2/%3").arg(b.pgUser, b.pgServer, database);
-}
-
-ConnectionSettings settingsOf(const Backend& b, const QString& database) {
-    ConnectionSettings s;
-    s.driver = b.driver;
-    s.database = database;
-    if (!b.inFile()) {
-        s.server = b.pgServer;
-        s.user = b.pgUser;
-    }
-    return s;
-}
-
-// A statement on the cluster's maintenance database, quietly.
-void admin(const Backend& b, const QString& sql) {
-    {
-        QSqlDatabase db = openSqlConnection(settingsOf(b, QStringLiteral("postgres")),
-                                            QStringLiteral("bench-admin"));
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SET client_min_messages = warning")) || !q.exec(sql))
-            fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
-    }
-    closeSqlConnection(QStringLiteral("bench-admin"));
-}
-
-// A fresh database of that name, empty (PostgreSQL) or absent (SQLite).
-void dropDatabase(const Backend& b, const QString& name) {
-    if (b.inFile()) {
-        for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(name + QLatin1String(suffix));
-        return;
-    }
-    // Names come from the bench itself: letters, digits and '_'.
-    admin(b, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-}
-
-void createDatabase(const Backend& b, const QString& name, const QString& from = QString()) {
-    dropDatabase(b, name);
-    if (b.inFile()) {
-        if (!from.isEmpty() && !QFile::copy(from, name))
-            fail(QStringLiteral("cannot copy %1 to %2").arg(from, name));
-        return;
-    }
-    admin(b, from.isEmpty() ? QStringLiteral("CREATE DATABASE %1").arg(name)
-                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, from));
 }
 
 struct Row {

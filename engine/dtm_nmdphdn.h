@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/pdf_export_settings.h"
 #include "engine/process_inputs.h"
 
 #include "host/data/data_packet.h"
@@ -77,7 +76,6 @@ public:
     SClientDataSet* QryNmParco;
     LocalDataset* CdsSubTran;
     SClientDataSet* QryActNmNoved;
-    PdfExportSettings frxPDFExport1;
 
     // ---- fields ----
     QString gStDriver;      // the connection's driver name, copied from the host

@@ -5,6 +5,7 @@
 #include "engine/teacher_store.h"
 
 #include "gnlibre/calendar.h"
+#include "gnlibre/rounding.h"
 #include "host/core/application.h"
 #include "host/data/client_dataset.h"
 #include "host/runtime/date_text.h"
@@ -19,14 +20,6 @@ namespace varnel {
 using namespace DNmDphdn;
 
 namespace {
-
-// To the nearest whole number, a value exactly halfway going to the even neighbour.
-double roundHalfToEven(double x) {
-    const double r = std::round(x);
-    if (std::fabs(x - std::trunc(x)) == 0.5)
-        return 2.0 * std::round(x / 2.0);
-    return r;
-}
 
 // NUM_CUOT is a small integer: the line's percentage goes in as the nearest whole number,
 // halves away from zero, so that every database keeps the same value (left to the database,
@@ -176,7 +169,8 @@ void TDtmNmDphdn::teacherNovelties(TeacherStore& store) {
             hours = noIntensity ? weeks : intensity * weeks;
         }
         const double share = line.percent;
-        const double quantity = roundHalfToEven(share * hours / 100.0);
+        const double quantity =
+            static_cast<double>(GnRounding::RedondearValor(share * hours / 100.0, 1, trMitadPar));
         const double value = hourValue * quantity;
         if (!(share * value / 100.0 > 0))
             continue;

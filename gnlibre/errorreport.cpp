@@ -43,7 +43,7 @@ GnErrorReport::GnErrorReport() {
     CdsRptErrorAux.addField(QStringLiteral("TEX_EROR"), FieldType::Memo);
 
     m_report = std::make_unique<report::BandReport>(
-        report::ReportLayout::fromFile(QStringLiteral(":/varnel/report/rpt_errores.json")));
+        report::ReportLayout::fromFile(QStringLiteral(":/varnel/gnlibre/rpt_errores.json")));
     m_report->setDataset(QStringLiteral("QryGnDloge"), &QryGnDloge);
     m_report->setValueHandler(
         [this](const QString& name, Variant& value) { RptErroresGetValue(name, value); });

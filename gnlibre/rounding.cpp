@@ -34,6 +34,8 @@ long double GnRounding::RedondearValor(long double pNumeroARedondear, int32_t pN
 
     // The quotient is kept as a double: results stored so far were rounded on it.
     double q = static_cast<double>(pNumeroARedondear / pNumeroDeRedondeo);
+    if (pTipoRedondeo == trMitadPar)
+        return static_cast<long double>(pNumeroDeRedondeo) * static_cast<double>(roundHalfEven(q));
     const double whole = std::trunc(q);
     const double fraction = q - whole;
     if (fraction > 0) {
@@ -45,6 +47,7 @@ long double GnRounding::RedondearValor(long double pNumeroARedondear, int32_t pN
             q = whole + 1;
             break;
         case trPorAbajo:
+        case trMitadPar:
             q = whole;
             break;
         }

@@ -11,8 +11,9 @@
 
 namespace varnel {
 
-// How RedondearValor treats a quotient with a fraction: half up, always up, always down.
-enum TTipoRedondeo { trNormal, trPorArriba, trPorAbajo };
+// How RedondearValor treats a quotient with a fraction: half up, always up, always down, or to
+// the nearest with a half going to the even neighbour (roundHalfEven; banker's rounding).
+enum TTipoRedondeo { trNormal, trPorArriba, trPorAbajo, trMitadPar };
 
 // A closed range: element 0 the lower bound, element 1 the upper bound.
 using TArrayVar = std::array<Variant, 2>;
@@ -22,8 +23,9 @@ using TArrayVar = std::array<Variant, 2>;
 // Amounts are extended precision (long double); narrowing them to double changes results.
 class GnRounding {
 public:
-    // To a multiple of the step. A quotient that is exact or negative comes back unrounded.
-    // Throws Exception on a step of 0.
+    // To a multiple of the step. A quotient that is exact or negative comes back unrounded,
+    // except under trMitadPar, which rounds a negative quotient too. Throws Exception on a step
+    // of 0.
     static long double RedondearValor(long double pNumeroARedondear, int32_t pNumeroDeRedondeo,
                                       TTipoRedondeo pTipoRedondeo);
     // To a multiple of 10^pSmPotenciaDiez, half up; a negative number is cut toward zero.

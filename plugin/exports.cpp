@@ -6,6 +6,7 @@
 #include "gnlibre/dtm_gnlibre.h"
 #include "host/core/application.h"
 #include "host/core/ugnproce.h"
+#include "host/data/data_server.h"
 #include "host/framework/error_display.h"
 #include "host/runtime/number_text.h"
 #include "host/runtime/text.h"
@@ -17,8 +18,6 @@ namespace {
 
 using namespace varnel;
 
-constexpr char16_t kServerGuid[] = u"{8669554C-17AD-4531-9E4C-0B6D338FAFF7}";
-constexpr char16_t kServerName[] = u"VNmDphdn.VNmDphdnDmr";
 constexpr char16_t kServerGuidNet[] = u"{1E2D49C8-3AB6-46A8-A5FF-32140787BA01}";
 constexpr char16_t kServerNameNet[] = u"VNmDphdnBD.VNmDphdn";
 constexpr char16_t kPublicKeyToken[] = u"7d3f1a9c5e20b846";
@@ -53,8 +52,8 @@ uint32_t load(const QString& protocol, const QString& alias, const QString& serv
     if (!trim(gStParHpv).isEmpty())
         UCrearProceso::parseHostParams();
     gStProtocolo = protocol;
-    gStServerGUID = QString::fromUtf16(kServerGuid);
-    gStServerName = QString::fromUtf16(kServerName);
+    gStServerGUID = QString::fromLatin1(DataServer::kClassId);
+    gStServerName = QString::fromLatin1(DataServer::kClassName);
     gStServerGUIDNet = QString::fromUtf16(kServerGuidNet);
     gStServerNameNet = QString::fromUtf16(kServerNameNet);
     gStPublicKeyToken = QString::fromUtf16(kPublicKeyToken);

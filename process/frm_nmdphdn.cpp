@@ -6,6 +6,7 @@
 #include "host/core/messages.h"
 #include "host/core/ugnproce.h"
 #include "host/data/client_dataset.h"
+#include "host/data/data_server.h"
 #include "host/data/local_dataset.h"
 #include "host/data/remote_connection.h"
 #include "host/framework/data_source.h"
@@ -40,9 +41,6 @@ namespace varnel {
 
 namespace {
 
-const QString kServerGuid = QStringLiteral("{8669554C-17AD-4531-9E4C-0B6D338FAFF7}");
-const QString kServerName = QStringLiteral("VNmDphdn.VNmDphdnDmr");
-
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
@@ -76,8 +74,8 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
     NotasVarnel->setTituloForma(QStringLiteral("Proceso de Horario Docentes a Novedades"));
     NotasVarnel->setForma(QStringLiteral("FrmNmDphdn"));
 
-    DCOMCnction->setServerGuid(kServerGuid);
-    DCOMCnction->setServerName(kServerName);
+    DCOMCnction->setServerGuid(QString::fromLatin1(DataServer::kClassId));
+    DCOMCnction->setServerName(QString::fromLatin1(DataServer::kClassName));
     DtsFrm->setDataSet(module.QryNmDhodo);
 
     QryError = new SClientDataSet(this);
@@ -95,36 +93,32 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
     Panel1->setGeometry(29, 16, 573, 57);
     // The panel's children are placed in the panel's own coordinates, as the form designer
     // keeps them: the two check boxes stand 11 and 28 pixels below its top edge.
-    const auto at = [](int left, int top) { return QPoint(left, top); };
-
-    LblFecProc =
-        makeLabel(Panel1, "LblFecProc", QStringLiteral("Fecha"), at(42, 22).x(), at(42, 22).y());
+    LblFecProc = makeLabel(Panel1, "LblFecProc", QStringLiteral("Fecha"), 42, 22);
     EdtFecProc = new QLineEdit(Panel1);
     EdtFecProc->setObjectName(QStringLiteral("EdtFecProc"));
-    EdtFecProc->setGeometry(QRect(at(85, 18), QSize(80, 22)));
+    EdtFecProc->setGeometry(85, 18, 80, 22);
     LblFecProc->setBuddy(EdtFecProc);
     VlFecProc = new TVlFecha(Panel1);
     VlFecProc->setObjectName(QStringLiteral("VlFecProc"));
-    VlFecProc->setGeometry(QRect(at(166, 17), QSize(22, 22)));
+    VlFecProc->setGeometry(166, 17, 22, 22);
     VlFecProc->setAutoRaise(true);
     VlFecProc->setFocusPolicy(Qt::NoFocus); // a mouse control: the date is typed in the box
     VlFecProc->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     VlFecProc->setToolTip(QStringLiteral("Fecha Proceso"));
-    Label1 = makeLabel(Panel1, "Label1", QStringLiteral("Nro. de Semanas"), at(219, 22).x(),
-                       at(219, 22).y());
+    Label1 = makeLabel(Panel1, "Label1", QStringLiteral("Nro. de Semanas"), 219, 22);
     CBxNroSema = new QComboBox(Panel1);
     CBxNroSema->setObjectName(QStringLiteral("CBxNroSema"));
     CBxNroSema->setEditable(true);
     CBxNroSema->setInsertPolicy(QComboBox::NoInsert);
     CBxNroSema->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                           QStringLiteral("4"), QStringLiteral("5")});
-    CBxNroSema->setGeometry(QRect(at(314, 18), QSize(47, 22)));
+    CBxNroSema->setGeometry(314, 18, 47, 22);
     CBxNroSema->setToolTip(QStringLiteral("Nro. de Semanas"));
     Label1->setBuddy(CBxNroSema);
-    ChkValSema = makeCheck(Panel1, "ChkValSema", QStringLiteral("Validar Semanas por Materia"),
-                           at(387, 11).x(), at(387, 11).y(), 174);
-    ChkPagStra = makeCheck(Panel1, "ChkPagStra", QStringLiteral("Pago Subsidio de Transporte"),
-                           at(387, 28).x(), at(387, 28).y(), 166);
+    ChkValSema = makeCheck(Panel1, "ChkValSema", QStringLiteral("Validar Semanas por Materia"), 387,
+                           11, 174);
+    ChkPagStra = makeCheck(Panel1, "ChkPagStra", QStringLiteral("Pago Subsidio de Transporte"), 387,
+                           28, 166);
     // The panel holds no third line: the box stands under it, in the check boxes' column,
     // between the panel and the grid.
     ChkVistaPrevia = makeCheck(box, "ChkVistaPrevia",

@@ -12,23 +12,22 @@
 #include "host/runtime/number_format.h"
 #include "host/runtime/text.h"
 
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace varnel {
 
 namespace {
 
-// The process's own novelties of one payment date, summed per contract, concept and centre.
-const char* const kNoveltiesOfDate =
-    "SELECT COD_EMPL, NRO_CONT, COD_CONC, COD_CCOS, SUM(CAN_NOVE) AS CAN_NOVE, "
-    "SUM(VAL_CUOT) AS VAL_CUOT FROM NM_NOVED WHERE COD_EMPR = :PSM_COD_EMPR AND "
-    "FEC_PAGO = :PDT_FEC_PAGO AND (OBS_ERVA LIKE :PST_OBS_HORA OR OBS_ERVA = :PST_OBS_SUBS) "
-    "GROUP BY COD_EMPL, NRO_CONT, COD_CONC, COD_CCOS";
-
 using TeacherKey = std::tuple<TDateTime, double, QString>; // payment date, COD_EMPL, NRO_CONT
-using LineKey = std::tuple<TDateTime, double, int, int>;   // date, COD_EMPL, concept, centre
+// A line's group: its payment date and the values of the columns it is grouped by.
+using LineKey = std::pair<TDateTime, std::vector<double>>;
 
 // A number as a machine reads it: a dot, no grouping, no exponent, no trailing zeros.
 QString plainNumber(double value) {
@@ -47,6 +46,112 @@ QString isoDate(TDateTime value) {
 
 QString amount(double value) {
     return formatFloat(QStringLiteral("#,##0.00"), value);
+}
+
+// How a column is written: in the CSV (ISO date, plain number or text) and in print.
+enum class Kind { Date, Code, Text, Quantity, Amount };
+// Where a column's value comes from: the run, a column of NM_NOVED the lines are grouped by,
+// or one summed over the group (and totalled per cost centre and for the run).
+enum class From { Run, Group, Sum };
+
+// The register's columns, in their order: the statement that reads them, the CSV and the
+// printed register (whose fields the layout names) all follow this list.
+struct Column {
+    const char* field;  // NM_NOVED's column, and the printed register's field
+    const char* header; // the CSV's
+    Kind kind;
+    From from;
+    QVariant (*value)(const RunRegister::Line&);
+    void (*read)(RunRegister::Line&, double); // From::Group sets, From::Sum adds
+};
+using Line = RunRegister::Line;
+const Column kColumns[] = {
+    {"FEC_PAGO", "Fecha Pago", Kind::Date, From::Run,
+     [](const Line& l) { return QVariant(l.paymentDate); }, nullptr},
+    {"COD_EMPL", "Identificación", Kind::Code, From::Group,
+     [](const Line& l) { return QVariant(l.codEmpl); }, [](Line& l, double v) { l.codEmpl = v; }},
+    {"NOM_EMPL", "Nombre", Kind::Text, From::Run, [](const Line& l) { return QVariant(l.name); },
+     nullptr},
+    {"COD_CONC", "Concepto", Kind::Code, From::Group,
+     [](const Line& l) { return QVariant(double(l.codConc)); },
+     [](Line& l, double v) { l.codConc = int(v); }},
+    {"COD_CCOS", "Centro de Costo", Kind::Code, From::Group,
+     [](const Line& l) { return QVariant(double(l.codCcos)); },
+     [](Line& l, double v) { l.codCcos = int(v); }},
+    {"CAN_NOVE", "Cantidad", Kind::Quantity, From::Sum,
+     [](const Line& l) { return QVariant(l.quantity); },
+     [](Line& l, double v) { l.quantity += v; }},
+    {"VAL_CUOT", "Valor", Kind::Amount, From::Sum, [](const Line& l) { return QVariant(l.value); },
+     [](Line& l, double v) { l.value += v; }},
+};
+// The cost centre's column: its totals' rows and the chart are by it.
+const char* const kCentreColumn = "COD_CCOS";
+// The column the run's counts stand in, in the CSV.
+const char* const kCountColumn = "CAN_NOVE";
+// The column the chart draws per cost centre.
+const char* const kChartColumn = "VAL_CUOT";
+
+// The process's own novelties of one payment date, summed over the register's groups and per
+// contract (the run's teachers are told apart by their contract).
+QString noveltiesOfDate() {
+    QStringList group{QStringLiteral("NRO_CONT")};
+    QStringList sums;
+    for (const Column& c : kColumns) {
+        const QString field = QLatin1String(c.field);
+        if (c.from == From::Group)
+            group.append(field);
+        else if (c.from == From::Sum)
+            sums.append(QStringLiteral("SUM(%1) AS %1").arg(field));
+    }
+    return QStringLiteral("SELECT %1, %2 FROM NM_NOVED WHERE COD_EMPR = :PSM_COD_EMPR AND "
+                          "FEC_PAGO = :PDT_FEC_PAGO AND (OBS_ERVA LIKE :PST_OBS_HORA OR "
+                          "OBS_ERVA = :PST_OBS_SUBS) GROUP BY %1")
+        .arg(group.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")));
+}
+
+// A value as the CSV writes it.
+CsvWriter::Cell csvCell(Kind kind, const QVariant& value) {
+    switch (kind) {
+    case Kind::Date:
+        return CsvWriter::text(isoDate(value.toDouble()));
+    case Kind::Text:
+        return CsvWriter::text(value.toString());
+    default:
+        return CsvWriter::number(plainNumber(value.toDouble()));
+    }
+}
+
+// A value as the printed register shows it.
+QString printed(Kind kind, const QVariant& value) {
+    switch (kind) {
+    case Kind::Date:
+        return dateToStr(value.toDouble());
+    case Kind::Text:
+        return value.toString();
+    case Kind::Code:
+        return plainNumber(value.toDouble());
+    case Kind::Quantity:
+        return formatFloat(QStringLiteral("#,##0.##"), value.toDouble());
+    case Kind::Amount:
+        return amount(value.toDouble());
+    }
+    return {};
+}
+
+// The sum of a column over the lines that pass.
+template <typename Pass> double sumOf(const std::vector<Line>& lines, const Column& c, Pass pass) {
+    double sum = 0;
+    for (const Line& l : lines)
+        if (pass(l))
+            sum += c.value(l).toDouble();
+    return sum;
+}
+
+const Column& columnNamed(const char* field) {
+    for (const Column& c : kColumns)
+        if (qstrcmp(c.field, field) == 0)
+            return c;
+    std::abort(); // our own constant names a column of the list
 }
 
 } // namespace
@@ -85,7 +190,7 @@ RunRegister RunRegister::collect(RemoteConnection& connection, const RunResult& 
     query.setObjectName(QStringLiteral("QryRegistro"));
     query.setRemoteServer(&connection);
     query.setProviderName(QStringLiteral("DtsPTemporal"));
-    query.setCommandText(QString::fromLatin1(kNoveltiesOfDate));
+    query.setCommandText(noveltiesOfDate());
     std::map<LineKey, Line> lines;
     for (const TDateTime date : dates) {
         query.close();
@@ -103,16 +208,19 @@ RunRegister RunRegister::collect(RemoteConnection& connection, const RunResult& 
             // Another run's novelties of the same date stay out: only this run's teachers.
             if (!written.count({date, code, contract}))
                 return;
-            const int codConc = query.fieldByName(QStringLiteral("COD_CONC")).asInteger();
-            const int centre = query.fieldByName(QStringLiteral("COD_CCOS")).asInteger();
-            Line& line = lines[{date, code, codConc, centre}];
-            line.paymentDate = date;
-            line.codEmpl = code;
-            line.name = names[code];
-            line.codConc = codConc;
-            line.codCcos = centre;
-            line.quantity += query.fieldByName(QStringLiteral("CAN_NOVE")).asFloat();
-            line.value += query.fieldByName(QStringLiteral("VAL_CUOT")).asFloat();
+            Line read;
+            read.paymentDate = date;
+            read.name = names[code];
+            LineKey key{date, {}};
+            for (const Column& c : kColumns)
+                if (c.from == From::Group) {
+                    c.read(read, query.fieldByName(QLatin1String(c.field)).asFloat());
+                    key.second.push_back(c.value(read).toDouble());
+                }
+            Line& line = lines.try_emplace(std::move(key), read).first->second;
+            for (const Column& c : kColumns)
+                if (c.from == From::Sum)
+                    c.read(line, query.fieldByName(QLatin1String(c.field)).asFloat());
         });
     }
     query.close();
@@ -125,49 +233,50 @@ RunRegister RunRegister::collect(RemoteConnection& connection, const RunResult& 
 }
 
 QByteArray RunRegister::csv() const {
-    using Cell = CsvWriter;
+    using Cell = CsvWriter::Cell;
     CsvWriter out;
-    out.row({Cell::text(QStringLiteral("Tipo")), Cell::text(QStringLiteral("Fecha Pago")),
-             Cell::text(QStringLiteral("Identificación")), Cell::text(QStringLiteral("Nombre")),
-             Cell::text(QStringLiteral("Concepto")), Cell::text(QStringLiteral("Centro de Costo")),
-             Cell::text(QStringLiteral("Cantidad")), Cell::text(QStringLiteral("Valor"))});
-    for (const Line& l : m_lines)
-        out.row({Cell::text(QStringLiteral("Novedad")), Cell::text(isoDate(l.paymentDate)),
-                 Cell::number(plainNumber(l.codEmpl)), Cell::text(l.name),
-                 Cell::number(QString::number(l.codConc)), Cell::number(QString::number(l.codCcos)),
-                 Cell::number(plainNumber(l.quantity)), Cell::number(plainNumber(l.value))});
+    std::vector<Cell> row{CsvWriter::text(QStringLiteral("Tipo"))};
+    for (const Column& c : kColumns)
+        row.push_back(CsvWriter::text(QString::fromUtf8(c.header)));
+    out.row(row);
+    for (const Line& l : m_lines) {
+        row = {CsvWriter::text(QStringLiteral("Novedad"))};
+        for (const Column& c : kColumns)
+            row.push_back(csvCell(c.kind, c.value(l)));
+        out.row(row);
+    }
+    // A totals' row: the sums, and the cost centre on a centre's row.
+    const auto totals = [&](const QString& title, const CentreTotal* centre) {
+        row = {CsvWriter::text(title)};
+        for (const Column& c : kColumns) {
+            if (centre && qstrcmp(c.field, kCentreColumn) == 0)
+                row.push_back(CsvWriter::number(QString::number(centre->codCcos)));
+            else if (c.from == From::Sum)
+                row.push_back(CsvWriter::number(plainNumber(sumOf(m_lines, c, [&](const Line& l) {
+                    return !centre || l.codCcos == centre->codCcos;
+                }))));
+            else
+                row.push_back({});
+        }
+        out.row(row);
+    };
     for (const CentreTotal& c : m_centres)
-        out.row({Cell::text(QStringLiteral("Total Centro de Costo")),
-                 {},
-                 {},
-                 {},
-                 {},
-                 Cell::number(QString::number(c.codCcos)),
-                 Cell::number(plainNumber(c.quantity)),
-                 Cell::number(plainNumber(c.value))});
-    out.row({Cell::text(QStringLiteral("Total Proceso")),
-             {},
-             {},
-             {},
-             {},
-             {},
-             Cell::number(plainNumber(m_totalQuantity)),
-             Cell::number(plainNumber(m_totalValue))});
+        totals(QStringLiteral("Total Centro de Costo"), &c);
+    totals(QStringLiteral("Total Proceso"), nullptr);
     const std::pair<const char*, int> counts[] = {
         {"Docentes Seleccionados", m_run.selected},
         {"Docentes Procesados", m_run.processed},
         {"Docentes Inactivos", m_run.inactive},
         {"Docentes con Error", m_run.failed},
     };
-    for (const auto& [label, count] : counts)
-        out.row({Cell::text(QString::fromUtf8(label)),
-                 {},
-                 {},
-                 {},
-                 {},
-                 {},
-                 Cell::number(QString::number(count)),
-                 {}});
+    for (const auto& [label, count] : counts) {
+        row = {CsvWriter::text(QString::fromUtf8(label))};
+        for (const Column& c : kColumns)
+            row.push_back(qstrcmp(c.field, kCountColumn) == 0
+                              ? CsvWriter::number(QString::number(count))
+                              : Cell{});
+        out.row(row);
+    }
     return out.bytes();
 }
 
@@ -177,52 +286,56 @@ void RunRegister::writeCsv(const QString& path) const {
 
 report::PreparedReport RunRegister::prepare(SClientDataSet& company, const QString& user,
                                             const QString& program) const {
-    LocalDataset lines;
-    lines.setObjectName(QStringLiteral("CdsRegistro"));
-    for (const char* name :
-         {"FEC_PAGO", "COD_EMPL", "NOM_EMPL", "COD_CONC", "COD_CCOS", "CAN_NOVE", "VAL_TOTA"})
-        lines.addField(QLatin1String(name), FieldType::String, 60);
-    lines.createDataSet();
     const auto set = [](Dataset& d, const char* field, const QString& text) {
         d.fieldByName(QLatin1String(field)).setAsString(text);
     };
+    LocalDataset lines;
+    lines.setObjectName(QStringLiteral("CdsRegistro"));
+    for (const Column& c : kColumns)
+        lines.addField(QLatin1String(c.field), FieldType::String, 60);
+    lines.createDataSet();
     for (const Line& l : m_lines) {
         lines.append();
-        set(lines, "FEC_PAGO", dateToStr(l.paymentDate));
-        set(lines, "COD_EMPL", plainNumber(l.codEmpl));
-        set(lines, "NOM_EMPL", l.name);
-        set(lines, "COD_CONC", QString::number(l.codConc));
-        set(lines, "COD_CCOS", QString::number(l.codCcos));
-        set(lines, "CAN_NOVE", formatFloat(QStringLiteral("#,##0.##"), l.quantity));
-        set(lines, "VAL_TOTA", amount(l.value));
+        for (const Column& c : kColumns)
+            set(lines, c.field, printed(c.kind, c.value(l)));
         lines.post();
     }
 
+    // Per cost centre: each sum as printed, and the chart's as a number.
+    const Column& chart = columnNamed(kChartColumn);
     LocalDataset centres;
     centres.setObjectName(QStringLiteral("CdsCentros"));
-    centres.addField(QStringLiteral("COD_CCOS"), FieldType::String, 20);
-    centres.addField(QStringLiteral("CAN_NOVE"), FieldType::String, 30);
-    centres.addField(QStringLiteral("VAL_TOTA"), FieldType::Float);
-    centres.addField(QStringLiteral("VAL_TEXT"), FieldType::String, 30);
+    centres.addField(QLatin1String(kCentreColumn), FieldType::String, 20);
+    for (const Column& c : kColumns)
+        if (c.from == From::Sum)
+            centres.addField(QLatin1String(c.field), FieldType::String, 30);
+    centres.addField(QStringLiteral("VAL_GRAF"), FieldType::Float);
     centres.createDataSet();
-    for (const CentreTotal& c : m_centres) {
+    for (const CentreTotal& centre : m_centres) {
+        const auto ofCentre = [&](const Line& l) { return l.codCcos == centre.codCcos; };
         centres.append();
-        set(centres, "COD_CCOS", QString::number(c.codCcos));
-        set(centres, "CAN_NOVE", formatFloat(QStringLiteral("#,##0.##"), c.quantity));
-        centres.fieldByName(QStringLiteral("VAL_TOTA")).setAsFloat(c.value);
-        set(centres, "VAL_TEXT", amount(c.value));
+        set(centres, kCentreColumn, QString::number(centre.codCcos));
+        for (const Column& c : kColumns)
+            if (c.from == From::Sum)
+                set(centres, c.field, printed(c.kind, sumOf(m_lines, c, ofCentre)));
+        centres.fieldByName(QStringLiteral("VAL_GRAF")).setAsFloat(sumOf(m_lines, chart, ofCentre));
         centres.post();
     }
 
     LocalDataset totals;
     totals.setObjectName(QStringLiteral("CdsTotal"));
-    for (const char* name :
-         {"CAN_NOVE", "VAL_TOTA", "SELECCIONADOS", "PROCESADOS", "INACTIVOS", "CON_ERROR"})
+    const char* const counts[] = {"SELECCIONADOS", "PROCESADOS", "INACTIVOS", "CON_ERROR"};
+    for (const Column& c : kColumns)
+        if (c.from == From::Sum)
+            totals.addField(QLatin1String(c.field), FieldType::String, 30);
+    for (const char* name : counts)
         totals.addField(QLatin1String(name), FieldType::String, 30);
     totals.createDataSet();
     totals.append();
-    set(totals, "CAN_NOVE", formatFloat(QStringLiteral("#,##0.##"), m_totalQuantity));
-    set(totals, "VAL_TOTA", amount(m_totalValue));
+    const auto all = [](const Line&) { return true; };
+    for (const Column& c : kColumns)
+        if (c.from == From::Sum)
+            set(totals, c.field, printed(c.kind, sumOf(m_lines, c, all)));
     set(totals, "SELECCIONADOS", QString::number(m_run.selected));
     set(totals, "PROCESADOS", QString::number(m_run.processed));
     set(totals, "INACTIVOS", QString::number(m_run.inactive));

@@ -21,6 +21,12 @@ int install(QSqlDatabase& db, const SqlDialect& dialect);
 int drop(QSqlDatabase& db, const SqlDialect& dialect);
 DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int year);
 
+// A school company of the demo's shape for `year` and the next: its GN_EMPRE row with the
+// logo, the transport concept (NM_PARCO), the categories, the two process groups and their
+// calendars with the Colombian holidays, payroll weeks and periods. Throws DatabaseError.
+SchoolCompanySummary writeSchoolCompany(QSqlDatabase& db, const SqlDialect& dialect, int year,
+                                        int code, const QString& name, const QString& taxId);
+
 // Begins a transaction when asked to; rolls back on destruction unless committed.
 class ScopedTransaction {
 public:

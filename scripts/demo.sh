@@ -9,11 +9,14 @@
 # else the month before this one. The demo database is built for that school year, so the month
 # always has timetable lines.
 #
-# Pass --replace to rebuild the demo database. VARNEL_BUILD_DIR, VARNEL_DEMO_DB and
+# The demo builds in a folder of its own (build-demo), apart from the tests' build: the
+# product as shipped, without the tests' statement-fault hook.
+#
+# Pass --replace to rebuild the demo database. VARNEL_DEMO_BUILD_DIR, VARNEL_DEMO_DB and
 # VARNEL_DEMO_REPORT choose other places.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VARNEL_BUILD_DIR:-$root/build}
+build=${VARNEL_DEMO_BUILD_DIR:-$root/build-demo}
 
 replace=()
 for argument in "$@"; do
@@ -39,7 +42,7 @@ database=${VARNEL_DEMO_DB:-$root/demo-$year.db}
 report=${VARNEL_DEMO_REPORT:-$root/errores-$year-$(printf %02d "$month").pdf}
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_STATEMENT_FAULTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 varnel=$build/bin/varnel
 

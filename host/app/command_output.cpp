@@ -17,9 +17,14 @@ QTextStream& standardError() {
     return stream;
 }
 
+QString usageHint(const char* command) {
+    return QStringLiteral("Escriba 'varnel %1 --help' para ver las opciones.")
+        .arg(QLatin1String(command));
+}
+
 int reportUsageError(const char* command, const QString& message) {
     reportFailure(command, message);
-    standardError() << "Escriba 'varnel " << command << " --help' para ver las opciones.\n";
+    standardError() << usageHint(command) << "\n";
     standardError().flush();
     return kExitUsage;
 }

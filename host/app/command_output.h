@@ -14,6 +14,8 @@ namespace varnel {
 QTextStream& standardOutput();
 QTextStream& standardError();
 
+// The line after a usage error that says where the options are.
+QString usageHint(const char* command);
 // "varnel <command>: message" on standard error, and the hint where the options are.
 // Returns kExitUsage. The message is written as terminalText() makes it.
 int reportUsageError(const char* command, const QString& message);

@@ -63,10 +63,11 @@ QString sqliteDatabaseProblem(const ConnectionSettings& settings) {
     static int checks = 0;
     const QString connection = QStringLiteral("varnel-check-%1").arg(++checks);
     const auto close = qScopeGuard([&] { closeSqlConnection(connection); });
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(SqlDialect::forDriver(settings.driver).qtDriver(), connection);
+    const SqlDialect& dialect = SqlDialect::forDriver(settings.driver);
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.qtDriver(), connection);
     db.setDatabaseName(settings.database);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;") +
+                         dialect.traits().connectOptions);
     QSqlQuery probe(db);
     if (!db.open() || !probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
         return QStringLiteral("%1 no es una base de datos SQLite (%2); %3")

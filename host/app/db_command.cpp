@@ -85,7 +85,7 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
                                 .arg(demo->secondCompanyTeachers)
                                 .arg(demo->secondCompanyLines);
     }
-    if (const auto& school = result.school)
+    if (const auto& school = result.school) {
         standardOutput() << QStringLiteral("Se amplió el colegio en %1 docentes: %2 contratos, %3 "
                                            "líneas de horario, %4 novedades de %5 "
                                            "meses anteriores y de otros procesos\n")
@@ -94,6 +94,16 @@ void printSummary(const ConnectionSettings& settings, const DatabaseSetupResult&
                                 .arg(school->timetableLines)
                                 .arg(school->novelties)
                                 .arg(school->historyMonths);
+        if (school->schools.size() > 1) {
+            QStringList shares;
+            for (const SchoolLoadSummary::School& s : school->schools)
+                shares << QStringLiteral("%1 (%2)").arg(s.company).arg(s.teachers);
+            standardOutput() << QStringLiteral("repartidos en %1 empresas, cada una con su "
+                                               "calendario, semanas y categorías: %2\n")
+                                    .arg(school->schools.size())
+                                    .arg(shares.join(QStringLiteral(", ")));
+        }
+    }
     standardOutput().flush();
 }
 
@@ -111,10 +121,10 @@ DatabaseSetupResult checkExistingSqliteFile(const ConnectionSettings& settings,
                                             const DatabaseSetupOptions& options) {
     const QString name = kConnection + QStringLiteral("-check");
     const auto close = qScopeGuard([&] { closeSqlConnection(name); });
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(SqlDialect::forDriver(settings.driver).qtDriver(), name);
+    const SqlDialect& dialect = SqlDialect::forDriver(settings.driver);
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.qtDriver(), name);
     db.setDatabaseName(settings.database);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    db.setConnectOptions(dialect.traits().connectOptions);
     if (!db.open())
         throw DatabaseError(db.lastError().text());
     return checkDatabaseSetup(db, settings.driver, options);
@@ -148,9 +158,16 @@ struct DbOptions {
                                QStringLiteral("With --teachers: the novelties of that many "
                                               "months before November (0 to 120)."),
                                QStringLiteral("months")};
+    QCommandLineOption companies{
+        QStringLiteral("companies"),
+        QStringLiteral("With --teachers: spread them evenly over K schools (1 to 99, at least 40 "
+                       "teachers each): the demo company and 101, 102, ..., each with its "
+                       "calendars, weeks, periods and categories."),
+        QStringLiteral("K")};
 
     QList<SynopsisOption> synopsis() const {
-        return {{&database, true}, {&demo}, {&year}, {&teachers}, {&history}, {&replace}};
+        return {{&database, true}, {&demo},      {&year},   {&teachers},
+                {&history},        {&companies}, {&replace}};
     }
 };
 
@@ -183,7 +200,7 @@ int runDbCommand(const QStringList& arguments) {
                                  QStringLiteral("init"));
     const DbOptions o;
     for (const QCommandLineOption* option :
-         {&o.database, &o.demo, &o.replace, &o.year, &o.teachers, &o.history})
+         {&o.database, &o.demo, &o.replace, &o.year, &o.teachers, &o.history, &o.companies})
         parser.addOption(*option);
     const QCommandLineOption help = parser.addHelpOption();
 
@@ -210,33 +227,45 @@ int runDbCommand(const QStringList& arguments) {
     options.replace = parser.isSet(o.replace);
     options.demo = parser.isSet(o.demo);
     options.demoYear = QDate::currentDate().year();
-    if (parser.isSet(o.year)) {
-        if (!options.demo)
-            return usageError(QStringLiteral("--year va con --demo"));
-        bool ok = false;
-        options.demoYear = parser.value(o.year).toInt(&ok);
-        if (!ok || options.demoYear < 1984 || options.demoYear > 9998)
-            return usageError(QStringLiteral("--year lleva un año de 1984 a 9998"));
-    }
-
     SchoolLoadOptions school;
-    if (parser.isSet(o.teachers)) {
-        if (!options.demo)
-            return usageError(QStringLiteral("--teachers va con --demo"));
-        bool ok = false;
-        school.teachers = parser.value(o.teachers).toInt(&ok);
-        if (!ok || school.teachers < 40 || school.teachers > kSchoolMaxTeachers)
+    // Each number goes with the option it refines and lies in its range.
+    const struct {
+        const QCommandLineOption& option;
+        const QCommandLineOption& with;
+        const char* what;
+        int low;
+        int high;
+        int* value;
+    } numbers[] = {
+        {o.year, o.demo, "un año", 1984, 9998, &options.demoYear},
+        {o.teachers, o.demo, "un número", kSchoolMinTeachers, kSchoolMaxTeachers, &school.teachers},
+        {o.history, o.teachers, "un número de meses", 0, kSchoolMaxHistoryMonths,
+         &school.historyMonths},
+        {o.companies, o.teachers, "un número de empresas", 1, kSchoolMaxCompanies,
+         &school.companies},
+    };
+    for (const auto& n : numbers) {
+        if (!parser.isSet(n.option))
+            continue;
+        const QString name = n.option.names().constLast();
+        if (!parser.isSet(n.with))
             return usageError(
-                QStringLiteral("--teachers lleva un número de 40 a %1").arg(kSchoolMaxTeachers));
-    }
-    if (parser.isSet(o.history)) {
-        if (!parser.isSet(o.teachers))
-            return usageError(QStringLiteral("--history va con --teachers"));
+                QStringLiteral("--%1 va con --%2").arg(name, n.with.names().constLast()));
         bool ok = false;
-        school.historyMonths = parser.value(o.history).toInt(&ok);
-        if (!ok || school.historyMonths < 0 || school.historyMonths > kSchoolMaxHistoryMonths)
-            return usageError(QStringLiteral("--history lleva un número de meses de 0 a %1")
-                                  .arg(kSchoolMaxHistoryMonths));
+        *n.value = parser.value(n.option).toInt(&ok);
+        if (!ok || *n.value < n.low || *n.value > n.high)
+            return usageError(QStringLiteral("--%1 lleva %2 de %3 a %4")
+                                  .arg(name, QString::fromUtf8(n.what))
+                                  .arg(n.low)
+                                  .arg(n.high));
+    }
+    if (parser.isSet(o.companies)) {
+        if (school.teachers / school.companies < kSchoolMinTeachers)
+            return usageError(QStringLiteral("--teachers %1 no alcanza para %2 empresas de al "
+                                             "menos %3 docentes")
+                                  .arg(school.teachers)
+                                  .arg(school.companies)
+                                  .arg(kSchoolMinTeachers));
     }
 
     const SqlDialect& dialect = SqlDialect::forDriver(settings->driver);

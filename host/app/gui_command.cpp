@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPrintPreviewDialog>
-#include <QScopeGuard>
 #include <QTextStream>
 #include <QTimer>
 
@@ -125,8 +124,7 @@ int runGuiCommand(const QStringList& arguments) {
         HostWindow frame(*module, moduleWindow);
         // The errors button's report opens in the suite's preview, over the frame.
         ReportPreview preview(&frame);
-        report::setDefaultReportPresenter(&preview);
-        const auto restore = qScopeGuard([] { report::setDefaultReportPresenter(nullptr); });
+        const report::ScopedReportPresenter shown(&preview);
         frame.show();
         if (!screenshotPath.isEmpty())
             QTimer::singleShot(300, &frame, [&] {

@@ -58,7 +58,7 @@ void LoginOptions::addTo(QCommandLineParser& parser) const {
 
 std::optional<HostLogin> loginFromOptions(const QCommandLineParser& parser,
                                           const LoginOptions& options, bool useSettings,
-                                          QString* error) {
+                                          QString* error, bool withCompany) {
     const HostSettings settings = useSettings ? readHostSettings() : HostSettings();
     const auto value = [&](const QCommandLineOption& option, const QString& setting) {
         return parser.isSet(option) ? parser.value(option).trimmed() : setting;
@@ -90,12 +90,9 @@ std::optional<HostLogin> loginFromOptions(const QCommandLineParser& parser,
     const QString company = value(options.company, settings.company);
     if (company.isEmpty())
         return fail(required("company", "login/company"));
-    bool ok = false;
-    const int code = company.toInt(&ok);
-    if (!ok || code < -32768 || code > 32767)
-        return fail(QStringLiteral("--company lleva el código de una empresa, un número entero "
-                                   "de -32768 a 32767, no '%1'")
-                        .arg(company));
+    std::optional<qint16> code = qint16(0);
+    if (withCompany && !(code = companyCode(company, &why)))
+        return fail(why);
 
     const QString user = value(options.user, settings.user);
     if (user.isEmpty())
@@ -106,7 +103,19 @@ std::optional<HostLogin> loginFromOptions(const QCommandLineParser& parser,
                         .arg(user)
                         .arg(user.size())
                         .arg(Ugnproce::kUserCodeLength));
-    return HostLogin{*connection, qint16(code), user};
+    return HostLogin{*connection, *code, user};
+}
+
+std::optional<qint16> companyCode(const QString& text, QString* error) {
+    bool ok = false;
+    const int code = text.trimmed().toInt(&ok);
+    if (!ok || code < -32768 || code > 32767) {
+        *error = QStringLiteral("--company lleva el código de una empresa, un número entero de "
+                                "-32768 a 32767, no '%1'")
+                     .arg(text);
+        return std::nullopt;
+    }
+    return qint16(code);
 }
 
 QString modulePathFromOptions(const QCommandLineParser& parser, const LoginOptions& options) {

@@ -34,11 +34,15 @@ struct LoginOptions {
 // The login from the options; with `useSettings`, an option not given is taken from the user's
 // settings (host_settings.h). An SQLite database must be a payroll database already
 // (sqliteDatabaseProblem: read-only, nothing created); a user code is at most
-// Ugnproce::kUserCodeLength long. On failure *error says in one line what is wrong, naming the
-// option.
+// Ugnproce::kUserCodeLength long. Without `withCompany` the company is left 0 (the options
+// name several; the caller reads them). On failure *error says in one line what is wrong,
+// naming the option.
 std::optional<HostLogin> loginFromOptions(const QCommandLineParser& parser,
                                           const LoginOptions& options, bool useSettings,
-                                          QString* error);
+                                          QString* error, bool withCompany = true);
+// A company code as --company gives it: a whole number from -32768 to 32767. On failure
+// *error says why in one line.
+std::optional<qint16> companyCode(const QString& text, QString* error);
 // --module, else the setting module/path, else ProcessModule::defaultPath().
 QString modulePathFromOptions(const QCommandLineParser& parser, const LoginOptions& options);
 

@@ -1,40 +1,33 @@
 #include "run_command.h"
 
 #include "command_output.h"
-#include "database_check.h"
 #include "database_url.h"
-#include "date_words.h"
+#include "district_run.h"
 #include "exit_codes.h"
 #include "host_login.h"
 #include "password_prompt.h"
 #include "process_module.h"
 #include "qt_translations.h"
-#include "sqlite_file.h"
+#include "run_options.h"
+#include "run_summary.h"
 #include "terminal_output.h"
-#include "where_criteria.h"
 
 #include "host/core/messages.h"
 #include "host/data/app_server.h"
 #include "host/data/dataset.h"
 #include "host/data/field.h"
 #include "host/data/remote_connection.h"
-#include "host/data/sql_dialect.h"
 #include "host/framework/process_form.h"
 #include "host/framework/qbe_control.h"
 #include "host/report/prepared_report.h"
 #include "host/report/report_presenter.h"
 #include "host/runtime/atomic_file.h"
-#include "host/runtime/date_text.h"
-#include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"
-#include "host/runtime/system_error.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -48,11 +41,6 @@
 #include <cmath>
 #include <memory>
 
-#include <cerrno>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace varnel {
 
 namespace {
@@ -61,7 +49,6 @@ const char* const kCommand = "run";
 
 const QString kSuccess = QStringLiteral("Proceso Terminado Exitosamente");
 const QString kWithErrors = QStringLiteral("Proceso Terminado con Errores");
-const QString kBusy = QStringLiteral("Ya hay un proceso en curso para la empresa ");
 
 int usageError(const QString& message) {
     return reportUsageError(kCommand, message);
@@ -207,11 +194,11 @@ int reportErrors(QWidget* window, const RunMessages& messages, const QString& re
         return kExitSuccess;
     }
     RunReport presenter(reportPath);
-    report::ReportPresenter* previous = report::defaultReportPresenter();
-    report::setDefaultReportPresenter(&presenter);
     const qsizetype before = messages.shown().size();
-    errors->click();
-    report::setDefaultReportPresenter(previous);
+    {
+        const report::ScopedReportPresenter shown(&presenter);
+        errors->click();
+    }
     if (errorSince(messages, before))
         return kExitFailure;
     if (!presenter.presented())
@@ -243,88 +230,16 @@ int writeRegister(QWidget* window, const RunMessages& messages, const QString& p
         return kExitSuccess;
     }
     report::PdfReportPresenter presenter(path);
-    report::ReportPresenter* previous = report::defaultReportPresenter();
-    report::setDefaultReportPresenter(&presenter);
     const qsizetype before = messages.shown().size();
-    control<QPushButton>(window, "BitBtnRegistro")->click();
-    report::setDefaultReportPresenter(previous);
+    {
+        const report::ScopedReportPresenter shown(&presenter);
+        control<QPushButton>(window, "BitBtnRegistro")->click();
+    }
     if (errorSince(messages, before))
         return kExitFailure;
     if (!QFileInfo::exists(path))
         return runFailure(QStringLiteral("el botón de registro no escribió ningún reporte"));
     return kExitSuccess;
-}
-
-// The path with its folder's symbolic links resolved (the folder exists); the name is kept.
-QString canonicalOutputPath(const QString& path) {
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.path()).canonicalFilePath();
-    return (folder.isEmpty() ? info.path() : folder) + u'/' + info.fileName();
-}
-
-// Why the output file `path` (absolute, clean) would be refused; empty when the run may write
-// it. Asked before the run writes anything, so that a refusal leaves the database untouched.
-QString outputProblem(const QString& path, const ConnectionSettings& database) {
-    const QString folder = QFileInfo(path).path();
-    struct stat st = {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return errno == ENOENT
-                   ? QStringLiteral("no existe la carpeta %1").arg(folder)
-                   : QStringLiteral("la carpeta %1: %2").arg(folder, systemErrorText(errno));
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 no es una carpeta").arg(folder);
-    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        return QStringLiteral("no se puede escribir en la carpeta %1: %2")
-            .arg(folder, systemErrorText(errno));
-    const QByteArray name = QFile::encodeName(path);
-    if (::lstat(name.constData(), &st) == 0) {
-        // A symbolic link is replaced by the file, never followed.
-        if (S_ISDIR(st.st_mode))
-            return QStringLiteral("%1 es una carpeta").arg(path);
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-            return QStringLiteral("%1 no es un archivo común (es un dispositivo, una tubería o un "
-                                  "socket)")
-                .arg(path);
-        if (S_ISREG(st.st_mode) && ::access(name.constData(), W_OK) != 0)
-            return QStringLiteral("el archivo %1 es de solo lectura").arg(path);
-    }
-    if (SqlDialect::forDriver(database.driver).storesInFile()) {
-        const QString target = canonicalOutputPath(path);
-        const QString db = canonicalOutputPath(QFileInfo(database.database).absoluteFilePath());
-        QStringList own{db, db + QStringLiteral("-procesos.lock")};
-        own += sqliteCompanionFiles(db);
-        struct stat a = {};
-        struct stat b = {};
-        const bool sameFile = ::stat(name.constData(), &a) == 0 &&
-                              ::stat(QFile::encodeName(database.database).constData(), &b) == 0 &&
-                              a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-        if (own.contains(target) || sameFile)
-            return QStringLiteral("%1 es un archivo de la base de datos").arg(path);
-    }
-    return {};
-}
-
-// The output file an option names, checked (outputProblem). On failure *error names the option.
-std::optional<QString> outputFile(const QString& value, const QString& option,
-                                  const ConnectionSettings& database, QString* error) {
-    if (value.isEmpty() || value.endsWith(u'/')) {
-        *error = QStringLiteral("--%1 lleva un nombre de archivo").arg(option);
-        return std::nullopt;
-    }
-    const QString path = QDir::cleanPath(QFileInfo(value).absoluteFilePath());
-    const QString problem = outputProblem(path, database);
-    if (!problem.isEmpty()) {
-        *error = QStringLiteral("--%1: %2").arg(option, problem);
-        return std::nullopt;
-    }
-    return path;
-}
-
-// The process date: one of the date words, or a date as typed.
-QString processDateText(const QString& value) {
-    if (const std::optional<TDateTime> date = processDateWord(value, today()))
-        return dateToStr(*date);
-    return value.trimmed();
 }
 
 const char* const kDescription =
@@ -367,66 +282,24 @@ const char* const kDescription =
     "\n"
     "Exit codes: 0 \"Proceso Terminado Exitosamente\", 3 \"Proceso Terminado con Errores\",\n"
     "2 a usage or input error (nothing written), 1 a run ended by an error, 4 another run of\n"
-    "the same company in progress (\"Ya hay un proceso en curso para la empresa N\").";
-
-// The options of `varnel run`, once for its parser and for the synopsis of `varnel --help`.
-struct RunOptions {
-    LoginOptions login{false};
-    QCommandLineOption date{QStringLiteral("date"),
-                            QStringLiteral("The process date, in the regional short date format "
-                                           "(es_CO: 30/11/2026)."),
-                            QStringLiteral("text")};
-    QCommandLineOption weeks{QStringLiteral("weeks"),
-                             QStringLiteral("The number of weeks to pay, 1 to 5."),
-                             QStringLiteral("n")};
-    QCommandLineOption validateWeeks{
-        QStringLiteral("validate-weeks"),
-        QStringLiteral("Validar Semanas por Materia: count the working days of the month's "
-                       "payroll weeks instead of the number of weeks.")};
-    QCommandLineOption subsidy{QStringLiteral("subsidy"),
-                               QStringLiteral("Pago Subsidio de Transporte: also write each "
-                                              "teacher's transport subsidy novelty.")};
-    QCommandLineOption where{QStringLiteral("where"),
-                             QStringLiteral("Narrow the teacher list: \"COLUMN OP VALUE\"; may be "
-                                            "repeated (at most 100, 1000 characters each)."),
-                             QStringLiteral("condition")};
-    QCommandLineOption report{QStringLiteral("report"),
-                              QStringLiteral("Write the error report to this PDF file (replaced) "
-                                             "when the run logged errors."),
-                              QStringLiteral("file.pdf")};
-    QCommandLineOption registerFile{
-        QStringLiteral("register"),
-        QStringLiteral("Write the run's register to this file (replaced): CSV or PDF, after its "
-                       "extension."),
-        QStringLiteral("file.csv|file.pdf")};
-    QCommandLineOption dryRun{QStringLiteral("dry-run"),
-                              QStringLiteral("Solo vista previa (no grabar): run everything, then "
-                                             "leave every table as it was.")};
-    QCommandLineOption quiet{QStringLiteral("quiet"),
-                             QStringLiteral("Print only errors and the final line.")};
-    QCommandLineOption statistics{
-        QStringLiteral("statistics"),
-        QStringLiteral("At the end, print the statements the run sent to the data server and "
-                       "its round trips to the database.")};
-
-    // In the order of the synopsis; `required` ones without brackets.
-    QList<SynopsisOption> synopsis() const {
-        return {{&login.database, true},
-                {&login.company, true},
-                {&login.user, true},
-                {&date, true},
-                {&weeks, true},
-                {&validateWeeks},
-                {&subsidy},
-                {&where, false, true},
-                {&report},
-                {&registerFile},
-                {&dryRun},
-                {&quiet},
-                {&statistics},
-                {&login.module}};
-    }
-};
+    "the same company in progress (\"Ya hay un proceso en curso para la empresa N\").\n"
+    "\n"
+    "Several companies (a district): --company takes a list (1,2,7) or all (every company of\n"
+    "GN_EMPRE that has teachers). Each company is an ordinary run in a process of its own, with\n"
+    "its own claim, log session, entries, error report and register; --jobs of them run at once\n"
+    "(default: the number of cores, at most 8). On SQLite they run one after another whatever\n"
+    "--jobs says: the file has one writer, and two or four at once were measured no faster.\n"
+    "--report and --register take {empresa} in the name, which each company replaces by its\n"
+    "code (with several companies they must); --combined-register FILE.csv also writes one\n"
+    "register of them all, the company in its first column. Every option and output file is\n"
+    "checked before the first company starts. Standard error shows a line per company running\n"
+    "and a total; standard output each company's lines in the order given, then a table:\n"
+    "company, teachers, entries, seconds, outcome. A company that fails or is in progress\n"
+    "elsewhere stops no other; an input the window refuses starts no further company. The exit\n"
+    "code is the worst outcome: 1, then 2, then 4 (with --skip-busy a company in progress\n"
+    "elsewhere is left to that run and counts for nothing), then 3, then 0. Hosts started\n"
+    "together on one database never run one company twice: each takes a company before its\n"
+    "run and keeps it until every host walking a list has ended, for which it may wait.";
 
 } // namespace
 
@@ -444,69 +317,27 @@ int runRunCommand(const QStringList& arguments) {
     parser.addPositionalArgument(QStringLiteral("run"), QStringLiteral("The run command."),
                                  QStringLiteral("run"));
     const RunOptions o;
-    o.login.addTo(parser);
-    for (const QCommandLineOption* option :
-         {&o.date, &o.weeks, &o.validateWeeks, &o.subsidy, &o.where, &o.report, &o.dryRun,
-          &o.registerFile, &o.quiet, &o.statistics})
-        parser.addOption(*option);
+    o.addTo(parser);
     const QCommandLineOption help = parser.addHelpOption();
 
     if (const std::optional<int> done = parseCommand(parser, arguments, help, kCommand, 1))
         return *done;
     installQtTranslations(*QCoreApplication::instance());
+    if (isDistrictRun(parser, o))
+        return runDistrictCommand(parser, o, environmentPassword);
 
-    for (const QCommandLineOption* single :
-         {&o.login.database, &o.login.company, &o.login.user, &o.login.module, &o.date, &o.weeks,
-          &o.report, &o.registerFile})
-        if (parser.values(*single).size() > 1)
-            return usageError(QStringLiteral("la opción --%1 se dio más de una vez")
-                                  .arg(single->names().constLast()));
     QString why;
-    std::optional<HostLogin> host = loginFromOptions(parser, o.login, false, &why);
-    if (!host)
+    std::optional<RunRequest> request = runRequest(parser, o, false, &why);
+    if (!request)
         return usageError(why);
-    // A date given blank is the window's to refuse, in its own words.
-    if (!parser.isSet(o.date))
-        return usageError(QStringLiteral("falta la opción --date"));
-    if (!parser.isSet(o.weeks))
-        return usageError(QStringLiteral("falta la opción --weeks"));
-    const QStringList conditions = parser.values(o.where);
-    if (conditions.size() > kMaxWhereConditions)
-        return usageError(QStringLiteral("--where se dio %1 veces; el límite es %2")
-                              .arg(conditions.size())
-                              .arg(kMaxWhereConditions));
-    QList<QbeCriterion> criteria;
-    for (const QString& text : conditions) {
-        std::optional<QbeCriterion> criterion = parseWhereCondition(text, &why);
-        if (!criterion)
-            return usageError(why);
-        criteria.append(*criterion);
-    }
-    QString reportPath;
-    if (parser.isSet(o.report)) {
-        const std::optional<QString> file =
-            outputFile(parser.value(o.report), QStringLiteral("report"), host->connection, &why);
-        if (!file)
-            return usageError(why);
-        reportPath = *file;
-    }
-    QString registerPath;
-    if (parser.isSet(o.registerFile)) {
-        const QString value = parser.value(o.registerFile);
-        if (!value.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) &&
-            !value.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-            return usageError(
-                QStringLiteral("--register lleva un archivo terminado en .csv o .pdf"));
-        const std::optional<QString> file =
-            outputFile(value, QStringLiteral("register"), host->connection, &why);
-        if (!file)
-            return usageError(why);
-        registerPath = *file;
-        if (!reportPath.isEmpty() &&
-            canonicalOutputPath(registerPath) == canonicalOutputPath(reportPath))
-            return usageError(QStringLiteral("--report y --register nombran el mismo archivo %1")
-                                  .arg(registerPath));
-    }
+    std::optional<HostLogin> host = std::move(request->host);
+    const QList<QbeCriterion> criteria = std::move(request->criteria);
+    const std::optional<RunOutputs> outputs =
+        runOutputs(parser, o, host->company, host->connection, &why);
+    if (!outputs)
+        return usageError(why);
+    const QString reportPath = outputs->report;
+    const QString registerPath = outputs->registerFile;
     const bool quietRun = parser.isSet(o.quiet);
 
     providePassword(host->connection, environmentPassword, databaseDisplayName(host->connection));
@@ -515,11 +346,7 @@ int runRunCommand(const QStringList& arguments) {
     auto backend = std::make_unique<RunMessages>(progress, kCommand);
     RunMessages& messages = *backend;
     messages.setQuiet(quietRun);
-    std::unique_ptr<MessageBackend> previousBackend = setMessageBackend(std::move(backend));
-    struct RestoreBackend {
-        std::unique_ptr<MessageBackend>& previous;
-        ~RestoreBackend() { setMessageBackend(std::move(previous)); }
-    } restoreBackend{previousBackend};
+    const ScopedMessageBackend installed(std::move(backend));
 
     std::unique_ptr<ProcessModule> module;
     try {
@@ -625,19 +452,14 @@ int runRunCommand(const QStringList& arguments) {
         }
 
         if (const ShownMessage* error = errorSince(messages, runStart))
-            return error->text.startsWith(kBusy) ? kExitBusy : kExitFailure;
+            return error->text.startsWith(kBusyMessage) ? kExitBusy : kExitFailure;
         const QString final =
             messages.shown().size() > runStart ? messages.shown().constLast().text : QString();
         // The last line: what the run did, and whether any of it was kept.
         const auto summary = [&](qsizetype entries) {
-            standardOutput() << QStringLiteral("%1 de %2 docentes procesados; %3 entradas "
-                                               "registradas")
-                                    .arg(observer.position())
-                                    .arg(observer.total())
-                                    .arg(entries)
-                             << (parser.isSet(o.dryRun)
-                                     ? "; vista previa: no se grabó nada en la base de datos.\n"
-                                     : ".\n");
+            standardOutput() << runSummaryLine({observer.position(), observer.total(), entries,
+                                                parser.isSet(o.dryRun)})
+                             << "\n";
             standardOutput().flush();
         };
         if (final != kSuccess && final != kWithErrors)

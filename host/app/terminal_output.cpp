@@ -2,6 +2,8 @@
 
 #include "command_output.h"
 
+#include <QRegularExpression>
+
 #include <unistd.h>
 
 namespace varnel {
@@ -36,13 +38,24 @@ TerminalProgress::TerminalProgress(std::FILE* stream)
     : m_stream(stream)
     , m_terminal(isatty(fileno(stream)) == 1) {}
 
-void TerminalProgress::show(int position, int total, const QString& item) {
+QString TerminalProgress::bar(int position, int total) {
     const int done = total > 0 ? int(qint64(kBarWidth) * qBound(0, position, total) / total) : 0;
-    const QString line = QStringLiteral("[%1%2] %3/%4 %5")
-                             .arg(QString(done, u'#'), QString(kBarWidth - done, u'-'))
-                             .arg(position)
-                             .arg(total)
-                             .arg(terminalText(item));
+    return QStringLiteral("[%1%2] %3/%4")
+        .arg(QString(done, u'#'), QString(kBarWidth - done, u'-'))
+        .arg(position)
+        .arg(total);
+}
+
+std::optional<std::pair<int, int>> TerminalProgress::parse(const QString& line) {
+    static const QRegularExpression pattern(QStringLiteral("^\\[[#-]*\\] (\\d+)/(\\d+)( |$)"));
+    const QRegularExpressionMatch m = pattern.match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return std::pair{m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
+void TerminalProgress::show(int position, int total, const QString& item) {
+    const QString line = bar(position, total) + u' ' + terminalText(item);
     QByteArray out = line.toLocal8Bit();
     if (m_terminal) {
         // Blanks over what a longer previous line left behind.

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace varnel {
 
@@ -21,6 +23,11 @@ public:
     void show(int position, int total, const QString& item);
     // Ends the bar's line, so that what is written next starts on a line of its own.
     void endLine();
+
+    // The bar as show() draws it, without the item: "[#####-----] 3/40".
+    static QString bar(int position, int total);
+    // Position and total of a line that show() wrote; nullopt for any other line.
+    static std::optional<std::pair<int, int>> parse(const QString& line);
 
 private:
     std::FILE* m_stream;

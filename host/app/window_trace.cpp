@@ -22,7 +22,8 @@ public:
     MessageAnswer show(MessageKind kind, const QString& title, const QString& text) override {
         QString oneLine = text;
         oneLine.replace(u'\n', u' ');
-        traceLine(QStringLiteral("message: %1: %2").arg(QString::fromUtf8(messageKindTag(kind)), oneLine));
+        traceLine(QStringLiteral("message: %1: %2")
+                      .arg(QString::fromUtf8(messageKindTag(kind)), oneLine));
         const MessageAnswer answer = m_screen.show(kind, title, text);
         traceLine(QStringLiteral("answer: %1")
                       .arg(answer == MessageAnswer::Yes  ? QStringLiteral("Sí")
@@ -38,16 +39,14 @@ private:
 } // namespace
 
 WindowTrace::WindowTrace()
-    : m_previous(setMessageBackend(std::make_unique<TracedMessages>())) {
+    : m_traced(std::make_unique<TracedMessages>()) {
     connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
         if (now)
             traceLine(QStringLiteral("focus: ") + widgetName(now));
     });
 }
 
-WindowTrace::~WindowTrace() {
-    setMessageBackend(std::move(m_previous));
-}
+WindowTrace::~WindowTrace() = default;
 
 QString WindowTrace::widgetName(const QObject* widget) {
     if (!widget)

@@ -25,7 +25,7 @@ public:
     static QString widgetName(const QObject* widget);
 
 private:
-    std::unique_ptr<MessageBackend> m_previous;
+    ScopedMessageBackend m_traced;
 };
 
 } // namespace varnel

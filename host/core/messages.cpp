@@ -117,14 +117,26 @@ QStringList ScriptedMessages::texts() const {
     return result;
 }
 
-ScopedScriptedMessages::ScopedScriptedMessages(bool echo) {
-    auto scripted = std::make_unique<ScriptedMessages>(echo);
-    m_messages = scripted.get();
-    m_previous = setMessageBackend(std::move(scripted));
-}
+ScopedMessageBackend::ScopedMessageBackend(std::unique_ptr<MessageBackend> backend)
+    : m_previous(setMessageBackend(std::move(backend))) {}
 
-ScopedScriptedMessages::~ScopedScriptedMessages() {
+ScopedMessageBackend::~ScopedMessageBackend() {
     setMessageBackend(std::move(m_previous));
 }
+
+namespace {
+
+std::unique_ptr<ScriptedMessages> madeScripted(bool echo, ScriptedMessages*& kept) {
+    auto scripted = std::make_unique<ScriptedMessages>(echo);
+    kept = scripted.get();
+    return scripted;
+}
+
+} // namespace
+
+ScopedScriptedMessages::ScopedScriptedMessages(bool echo)
+    : m_installed(madeScripted(echo, m_messages)) {}
+
+ScopedScriptedMessages::~ScopedScriptedMessages() = default;
 
 } // namespace varnel

@@ -43,6 +43,18 @@ VARNEL_CORE_EXPORT MessageBackend& messageBackend();
 VARNEL_CORE_EXPORT std::unique_ptr<MessageBackend>
 setMessageBackend(std::unique_ptr<MessageBackend> backend);
 
+// Puts a backend in for as long as it lives, and the previous one back after, on every way out.
+class VARNEL_CORE_EXPORT ScopedMessageBackend {
+public:
+    explicit ScopedMessageBackend(std::unique_ptr<MessageBackend> backend);
+    ~ScopedMessageBackend();
+    ScopedMessageBackend(const ScopedMessageBackend&) = delete;
+    ScopedMessageBackend& operator=(const ScopedMessageBackend&) = delete;
+
+private:
+    std::unique_ptr<MessageBackend> m_previous;
+};
+
 // The message kinds the processes use; an empty title takes the application's title.
 VARNEL_CORE_EXPORT void showInformation(const QString& text, const QString& title = QString());
 VARNEL_CORE_EXPORT void showMessage(const QString& text, const QString& title = QString());

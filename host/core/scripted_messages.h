@@ -50,8 +50,8 @@ public:
     ScriptedMessages* operator->() { return m_messages; }
 
 private:
-    ScriptedMessages* m_messages;
-    std::unique_ptr<MessageBackend> m_previous;
+    ScriptedMessages* m_messages = nullptr; // set before m_installed takes ownership
+    ScopedMessageBackend m_installed;
 };
 
 } // namespace varnel

@@ -38,7 +38,10 @@ enum class WorkPolicy {
 // so a run that logs an error and goes on keeps what it wrote before.
 class VARNEL_DATA_EXPORT DataServer : public AppServer {
 public:
+    // The server's name and class identifier, as the host's connections and the module's
+    // exports name it.
     static constexpr const char* kClassName = "VNmDphdn.VNmDphdnDmr";
+    static constexpr const char* kClassId = "{8669554C-17AD-4531-9E4C-0B6D338FAFF7}";
 
     // Uses the process-wide provider registry unless given another (tests).
     explicit DataServer(ProviderRegistry* providers = nullptr);

@@ -32,4 +32,20 @@ private:
 VARNEL_REPORT_EXPORT ReportPresenter* defaultReportPresenter();
 VARNEL_REPORT_EXPORT void setDefaultReportPresenter(ReportPresenter* presenter);
 
+// Makes a presenter the default for as long as it lives, and the previous one the default again
+// after, on every way out.
+class VARNEL_REPORT_EXPORT ScopedReportPresenter {
+public:
+    explicit ScopedReportPresenter(ReportPresenter* presenter)
+        : m_previous(defaultReportPresenter()) {
+        setDefaultReportPresenter(presenter);
+    }
+    ~ScopedReportPresenter() { setDefaultReportPresenter(m_previous); }
+    ScopedReportPresenter(const ScopedReportPresenter&) = delete;
+    ScopedReportPresenter& operator=(const ScopedReportPresenter&) = delete;
+
+private:
+    ReportPresenter* m_previous;
+};
+
 } // namespace varnel::report

@@ -1,5 +1,7 @@
 #include "host/runtime/csv_writer.h"
 
+#include <span>
+
 namespace varnel {
 
 namespace {
@@ -34,6 +36,15 @@ QString CsvWriter::field(const Cell& cell) {
 }
 
 void CsvWriter::row(std::initializer_list<Cell> cells) {
+    row(cells.begin(), cells.end());
+}
+
+void CsvWriter::row(const std::vector<Cell>& cells) {
+    row(cells.data(), cells.data() + cells.size());
+}
+
+void CsvWriter::row(const Cell* begin, const Cell* end) {
+    const std::span<const Cell> cells(begin, end);
     QString line;
     bool first = true;
     for (const Cell& cell : cells) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <vector>
 
 namespace varnel {
 
@@ -24,12 +25,15 @@ public:
     static Cell number(QString value) { return {std::move(value), true}; }
 
     void row(std::initializer_list<Cell> cells);
+    void row(const std::vector<Cell>& cells);
     const QByteArray& bytes() const { return m_bytes; }
 
     // One field as row() writes it.
     static QString field(const Cell& cell);
 
 private:
+    void row(const Cell* begin, const Cell* end);
+
     QByteArray m_bytes;
 };
 

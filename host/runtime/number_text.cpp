@@ -256,4 +256,10 @@ int strToInt(const QString& text) {
     throw ConversionError(QStringLiteral("'%1' no es un número entero válido").arg(text));
 }
 
+long double roundHalfEven(long double value) {
+    if (std::fabs(value - std::trunc(value)) == 0.5L)
+        return 2.0L * std::round(value / 2.0L);
+    return std::round(value);
+}
+
 } // namespace varnel

@@ -33,4 +33,8 @@ VARNEL_RUNTIME_EXPORT qint64 strToInt64(const QString& text);
 VARNEL_RUNTIME_EXPORT std::optional<qint64> tryStrToInt64(const QString& text);
 VARNEL_RUNTIME_EXPORT int strToInt(const QString& text);
 
+// To the nearest whole number, a value exactly halfway going to the even neighbour (2.5 to 2,
+// 3.5 to 4, -2.5 to -2), whatever the floating-point environment's rounding mode.
+VARNEL_RUNTIME_EXPORT long double roundHalfEven(long double value);
+
 } // namespace varnel

@@ -65,11 +65,6 @@ Kind kindOf(VarType type) {
             .arg(varTypeName(from), QLatin1String(to)));
 }
 
-// Round half to even, as the classic variant rounds.
-long double roundEven(long double value) {
-    return std::nearbyint(value);
-}
-
 int64_t currencyToWhole(int64_t units) {
     int64_t whole = units / kCurrencyScale;
     const int64_t rest = units % kCurrencyScale;
@@ -84,7 +79,7 @@ int64_t currencyToWhole(int64_t units) {
 std::optional<int64_t> roundToInt64(long double value) {
     if (!std::isfinite(value))
         return std::nullopt;
-    const long double r = roundEven(value);
+    const long double r = roundHalfEven(value); // as the classic variant rounds
     if (r < static_cast<long double>(std::numeric_limits<int64_t>::min()) ||
         r > static_cast<long double>(std::numeric_limits<int64_t>::max()))
         return std::nullopt;

@@ -488,9 +488,130 @@ QByteArray schoolLogo() {
     return png;
 }
 
+// The audit columns of every row the demo writes; a fixed stamp keeps two demos of one year
+// identical.
+class Audit {
+public:
+    Audit(const SqlDialect& dialect, int year)
+        : m_stamp(dialect.bindDateTime(fromQDateTime(QDateTime(QDate(year, 1, 2), QTime(8, 0))))) {}
+    QStringList columns(const QStringList& columns) const {
+        return columns + QStringList{QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"),
+                                     QStringLiteral("ACT_ESTA")};
+    }
+    QVariantList values(QVariantList values) const { return values << kUser << m_stamp << kActive; }
+
+private:
+    QVariant m_stamp;
+};
+
 } // namespace
 
 namespace setup {
+
+SchoolCompanySummary writeSchoolCompany(QSqlDatabase& db, const SqlDialect& dialect, int year,
+                                        int code, const QString& name, const QString& taxId) {
+    const auto date = [&](const QDate& d) { return dialect.bindDateTime(fromQDate(d)); };
+    const Audit audit(dialect, year);
+    const auto withAudit = [&](const QStringList& columns) { return audit.columns(columns); };
+    const auto audited = [&](const QVariantList& values) { return audit.values(values); };
+    SchoolCompanySummary summary;
+
+    {
+        TableInserter company(db, QStringLiteral("GN_EMPRE"),
+                              withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("NOM_EMPR"),
+                                         QStringLiteral("NIT_EMPR"), QStringLiteral("PAI_EMPR"),
+                                         QStringLiteral("BMP_REPO")}));
+        company.insert(audited({code, name, taxId, 170, schoolLogo()}));
+
+        TableInserter parameters(
+            db, QStringLiteral("NM_PARCO"),
+            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_TRAN")}));
+        parameters.insert(audited({code, kDemoTransportConcept}));
+    }
+
+    {
+        TableInserter table(db, QStringLiteral("NM_DCADO"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADO"),
+                                       QStringLiteral("NOM_CADO"), QStringLiteral("VAL_CADO")}));
+        for (const Category& c : categories())
+            table.insert(audited({code, c.code, c.name, c.hourValue}));
+        summary.categories = table.rows();
+    }
+
+    {
+        TableInserter table(db, QStringLiteral("NM_GPROT"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_GPRO"),
+                                       QStringLiteral("NOM_GPRO"), QStringLiteral("CAL_NORM"),
+                                       QStringLiteral("INI_CALN"), QStringLiteral("COD_PARE")}));
+        table.insert(audited({code, kWeekdayGroup, QStringLiteral("DOCENTES HORA CATEDRA"),
+                              kDemoWeekdayCalendar, kWeekdayCalendarInitials, kMonthlyPeriods}));
+        table.insert(audited({code, kSaturdayGroup, QStringLiteral("DOCENTES JORNADA SABATINA"),
+                              kDemoSaturdayCalendar, kSaturdayCalendarInitials, kMonthlyPeriods}));
+        summary.processGroups = table.rows();
+    }
+
+    // Both calendars, every day of the two years: H working weekday, S Saturday, D Sunday,
+    // F public holiday.
+    {
+        QSet<QDate> holidays;
+        for (int y = year; y <= year + 1; ++y)
+            for (const QDate& d : colombianHolidays(y))
+                holidays.insert(d);
+        summary.holidays = int(holidays.size());
+
+        TableInserter table(db, QStringLiteral("GN_CALEN"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_TIPC"),
+                                       QStringLiteral("INI_TIPC"), QStringLiteral("FEC_CALE"),
+                                       QStringLiteral("TIP_DIAS"), QStringLiteral("IND_LABO")}));
+        const QDate last(year + 1, 12, 31);
+        for (const auto& [type, initials, lastWorkingWeekday] :
+             {std::tuple{kDemoWeekdayCalendar, kWeekdayCalendarInitials, 5},
+              std::tuple{kDemoSaturdayCalendar, kSaturdayCalendarInitials, 6}}) {
+            for (QDate d(year, 1, 1); d <= last; d = d.addDays(1)) {
+                const int weekday = d.dayOfWeek();
+                const bool holiday = holidays.contains(d);
+                const QString kind = holiday        ? QStringLiteral("F")
+                                     : weekday == 7 ? QStringLiteral("D")
+                                     : weekday == 6 ? QStringLiteral("S")
+                                                    : QStringLiteral("H");
+                const bool working = !holiday && weekday <= lastWorkingWeekday;
+                table.insert(audited({code, type, initials, date(d), kind,
+                                      working ? QStringLiteral("S") : QStringLiteral("N")}));
+            }
+        }
+        summary.calendarDays = table.rows();
+    }
+
+    // Payroll weeks run Monday to Sunday and belong to the month they start in.
+    {
+        TableInserter table(db, QStringLiteral("NM_SEMHN"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("ANO_PERI"),
+                                       QStringLiteral("MES_PERI"), QStringLiteral("FEC_INIC"),
+                                       QStringLiteral("FEC_FINA")}));
+        QDate monday(year, 1, 1);
+        monday = monday.addDays((8 - monday.dayOfWeek()) % 7);
+        for (; monday.year() <= year + 1; monday = monday.addDays(7))
+            table.insert(audited(
+                {code, monday.year(), monday.month(), date(monday), date(monday.addDays(6))}));
+        summary.payrollWeeks = table.rows();
+    }
+
+    {
+        TableInserter table(db, QStringLiteral("NM_PERIO"),
+                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_PARE"),
+                                       QStringLiteral("FEC_DESD"), QStringLiteral("FEC_HAST")}));
+        for (int y = year; y <= year + 1; ++y) {
+            for (int m = 1; m <= 12; ++m) {
+                const QDate first(y, m, 1);
+                table.insert(audited(
+                    {code, kMonthlyPeriods, date(first), date(first.addMonths(1).addDays(-1))}));
+            }
+        }
+        summary.payrollPeriods = table.rows();
+    }
+
+    return summary;
+}
 
 DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int year) {
     if (year < 1984 || year > 9998)
@@ -503,13 +624,9 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
     const auto optionalInt = [](const std::optional<int>& v) {
         return v ? QVariant(*v) : QVariant();
     };
-    // A fixed stamp keeps two demos of one year identical.
-    const QVariant stamp =
-        dialect.bindDateTime(fromQDateTime(QDateTime(QDate(year, 1, 2), QTime(8, 0))));
-    const QStringList audit = {QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"),
-                               QStringLiteral("ACT_ESTA")};
-    const auto withAudit = [&](QStringList columns) { return columns + audit; };
-    const auto audited = [&](QVariantList values) { return values << kUser << stamp << kActive; };
+    const Audit audit(dialect, year);
+    const auto withAudit = [&](const QStringList& columns) { return audit.columns(columns); };
+    const auto audited = [&](const QVariantList& values) { return audit.values(values); };
 
     const SchoolYear school(year);
     const QList<Teacher> teachers = buildTeachers(school);
@@ -557,105 +674,13 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
     }
 
     {
-        TableInserter company(db, QStringLiteral("GN_EMPRE"),
-                              withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("NOM_EMPR"),
-                                         QStringLiteral("NIT_EMPR"), QStringLiteral("PAI_EMPR"),
-                                         QStringLiteral("BMP_REPO")}));
-        company.insert(audited(
-            {kDemoCompany, kCompanyName, QStringLiteral("900456789-1"), 170, schoolLogo()}));
-
         TableInserter program(db, QStringLiteral("GN_PROGR"),
                               withAudit({QStringLiteral("COD_PROG"), QStringLiteral("NOM_PROG")}));
         program.insert(audited({QStringLiteral("VNmDphdn"),
                                 QStringLiteral("PROCESO DE HORARIO DOCENTES A NOVEDADES")}));
-
-        TableInserter parameters(
-            db, QStringLiteral("NM_PARCO"),
-            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_TRAN")}));
-        parameters.insert(audited({kDemoCompany, kDemoTransportConcept}));
     }
-
-    {
-        TableInserter table(db, QStringLiteral("NM_DCADO"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADO"),
-                                       QStringLiteral("NOM_CADO"), QStringLiteral("VAL_CADO")}));
-        for (const Category& c : categories())
-            table.insert(audited({kDemoCompany, c.code, c.name, c.hourValue}));
-        summary.categories = table.rows();
-    }
-
-    {
-        TableInserter table(db, QStringLiteral("NM_GPROT"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_GPRO"),
-                                       QStringLiteral("NOM_GPRO"), QStringLiteral("CAL_NORM"),
-                                       QStringLiteral("INI_CALN"), QStringLiteral("COD_PARE")}));
-        table.insert(audited({kDemoCompany, kWeekdayGroup, QStringLiteral("DOCENTES HORA CATEDRA"),
-                              kDemoWeekdayCalendar, kWeekdayCalendarInitials, kMonthlyPeriods}));
-        table.insert(
-            audited({kDemoCompany, kSaturdayGroup, QStringLiteral("DOCENTES JORNADA SABATINA"),
-                     kDemoSaturdayCalendar, kSaturdayCalendarInitials, kMonthlyPeriods}));
-        summary.processGroups = table.rows();
-    }
-
-    // Both calendars, every day of the two years: H working weekday, S Saturday, D Sunday,
-    // F public holiday.
-    {
-        QSet<QDate> holidays;
-        for (int y = year; y <= year + 1; ++y)
-            for (const QDate& d : colombianHolidays(y))
-                holidays.insert(d);
-        summary.holidays = int(holidays.size());
-
-        TableInserter table(db, QStringLiteral("GN_CALEN"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_TIPC"),
-                                       QStringLiteral("INI_TIPC"), QStringLiteral("FEC_CALE"),
-                                       QStringLiteral("TIP_DIAS"), QStringLiteral("IND_LABO")}));
-        const QDate last(year + 1, 12, 31);
-        for (const auto& [type, initials, lastWorkingWeekday] :
-             {std::tuple{kDemoWeekdayCalendar, kWeekdayCalendarInitials, 5},
-              std::tuple{kDemoSaturdayCalendar, kSaturdayCalendarInitials, 6}}) {
-            for (QDate d(year, 1, 1); d <= last; d = d.addDays(1)) {
-                const int weekday = d.dayOfWeek();
-                const bool holiday = holidays.contains(d);
-                const QString kind = holiday        ? QStringLiteral("F")
-                                     : weekday == 7 ? QStringLiteral("D")
-                                     : weekday == 6 ? QStringLiteral("S")
-                                                    : QStringLiteral("H");
-                const bool working = !holiday && weekday <= lastWorkingWeekday;
-                table.insert(audited({kDemoCompany, type, initials, date(d), kind,
-                                      working ? QStringLiteral("S") : QStringLiteral("N")}));
-            }
-        }
-        summary.calendarDays = table.rows();
-    }
-
-    // Payroll weeks run Monday to Sunday and belong to the month they start in.
-    {
-        TableInserter table(db, QStringLiteral("NM_SEMHN"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("ANO_PERI"),
-                                       QStringLiteral("MES_PERI"), QStringLiteral("FEC_INIC"),
-                                       QStringLiteral("FEC_FINA")}));
-        QDate monday(year, 1, 1);
-        monday = monday.addDays((8 - monday.dayOfWeek()) % 7);
-        for (; monday.year() <= year + 1; monday = monday.addDays(7))
-            table.insert(audited({kDemoCompany, monday.year(), monday.month(), date(monday),
-                                  date(monday.addDays(6))}));
-        summary.payrollWeeks = table.rows();
-    }
-
-    {
-        TableInserter table(db, QStringLiteral("NM_PERIO"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_PARE"),
-                                       QStringLiteral("FEC_DESD"), QStringLiteral("FEC_HAST")}));
-        for (int y = year; y <= year + 1; ++y) {
-            for (int m = 1; m <= 12; ++m) {
-                const QDate first(y, m, 1);
-                table.insert(audited({kDemoCompany, kMonthlyPeriods, date(first),
-                                      date(first.addMonths(1).addDays(-1))}));
-            }
-        }
-        summary.payrollPeriods = table.rows();
-    }
+    static_cast<SchoolCompanySummary&>(summary) = writeSchoolCompany(
+        db, dialect, year, kDemoCompany, kCompanyName, QStringLiteral("900456789-1"));
 
     {
         TableInserter employees(

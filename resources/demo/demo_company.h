@@ -15,8 +15,18 @@ constexpr int kDemoWeekdayCalendar = 1;   // GN_CALEN type "HC": Monday to Frida
 constexpr int kDemoSaturdayCalendar = 2;  // GN_CALEN type "SB": Monday to Saturday
 constexpr int kDemoSecondCompany = 2;     // one teacher, no payroll parameters (NM_PARCO)
 
-// Rows written by createDemoCompany.
-struct DemoSummary {
+// Rows of one school company's own set-up: its calendars, weeks, periods and categories.
+struct SchoolCompanySummary {
+    int categories = 0;     // NM_DCADO
+    int processGroups = 0;  // NM_GPROT
+    int calendarDays = 0;   // GN_CALEN rows, both calendars
+    int holidays = 0;       // public holidays of the two years
+    int payrollWeeks = 0;   // NM_SEMHN
+    int payrollPeriods = 0; // NM_PERIO
+};
+
+// Rows written by createDemoCompany; the set-up's are of the demo company.
+struct DemoSummary : SchoolCompanySummary {
     int company = kDemoCompany;
     QString companyName;
     int year = 0;
@@ -25,12 +35,6 @@ struct DemoSummary {
     int withoutContract = 0; // assignments whose NM_CONTR row is missing
     int employees = 0;       // BI_EMPLE rows (one teacher has none)
     int timetableLines = 0;  // NM_DDHOD, the second company's included
-    int categories = 0;      // NM_DCADO
-    int processGroups = 0;   // NM_GPROT
-    int calendarDays = 0;    // GN_CALEN rows, both calendars
-    int holidays = 0;        // public holidays of the two years
-    int payrollWeeks = 0;    // NM_SEMHN
-    int payrollPeriods = 0;  // NM_PERIO
     int countries = 0;       // GN_PAISE
     int divisions = 0;       // GN_DIVIP
     int novelties = 0;       // NM_NOVED rows of other processes and of earlier months

@@ -1,5 +1,7 @@
 #include "load_school.h"
 
+#include "resources/setup_steps.h"
+
 #include "host/data/sql_statement.h"
 #include "host/runtime/date_time.h"
 #include "host/runtime/exception.h"
@@ -383,7 +385,7 @@ FROM novelty
 )sql";
 
 int writeNovelties(QSqlDatabase& db, const SqlDialect& dialect, int year, int months,
-                   const QVariant& stamp) {
+                   const QVariant& stamp, int company) {
     // A date parameter where nothing else gives it a type.
     const QString typedDate = resolveDialectSections(
         QStringLiteral("{IF PG}CAST({fi}:%1{IF PG} AS TIMESTAMP){fi}"), dialect);
@@ -398,7 +400,7 @@ int writeNovelties(QSqlDatabase& db, const SqlDialect& dialect, int year, int mo
     if (rows.isEmpty()) // a month that joins nothing: the process date's adjustments alone
         rows << QStringLiteral("(0, %1)").arg(typedDate.arg(QStringLiteral("process")));
     const QDate processDate = schoolProcessDate(year);
-    values.insert(QStringLiteral("company"), kDemoCompany);
+    values.insert(QStringLiteral("company"), company);
     values.insert(QStringLiteral("first"), kFirstId);
     values.insert(QStringLiteral("subsidy"), kDemoTransportConcept);
     values.insert(QStringLiteral("overtime"), kOvertimeConcept);
@@ -430,6 +432,13 @@ int execWithValues(QSqlDatabase& db, const QString& text, const QVariantMap& val
     return query.numRowsAffected();
 }
 
+QList<int> schoolCompanies(int companies) {
+    QList<int> codes{kDemoCompany};
+    for (int k = 1; k < companies; ++k)
+        codes.append(kSchoolFirstFurtherCompany + k - 1);
+    return codes;
+}
+
 QDate schoolProcessDate(int year) {
     return QDate(year, 11, 28);
 }
@@ -446,6 +455,16 @@ SchoolLoadSummary loadSchool(QSqlDatabase& db, const SqlDialect& dialect, int ye
         throw Exception(QStringLiteral("The history holds from 0 to %1 months, not %2")
                             .arg(kSchoolMaxHistoryMonths)
                             .arg(options.historyMonths));
+    if (options.companies < 1 || options.companies > kSchoolMaxCompanies)
+        throw Exception(QStringLiteral("A load has from 1 to %1 companies, not %2")
+                            .arg(kSchoolMaxCompanies)
+                            .arg(options.companies));
+    if (options.teachers / options.companies < kSchoolMinTeachers)
+        throw Exception(QStringLiteral("%1 teachers over %2 companies leave fewer than %3 a "
+                                       "company")
+                            .arg(options.teachers)
+                            .arg(options.companies)
+                            .arg(kSchoolMinTeachers));
 
     QHash<qint64, QVariant> dates;
     const auto date = [&](const QDate& d) -> const QVariant& {
@@ -461,7 +480,6 @@ SchoolLoadSummary loadSchool(QSqlDatabase& db, const SqlDialect& dialect, int ye
         dialect.bindDateTime(fromQDateTime(QDateTime(QDate(year, 1, 2), QTime(8, 0))));
     const QVariant user(kUser);
     const QVariant active(QStringLiteral("A"));
-    const QVariant company(kDemoCompany);
 
     BatchInserter employees(db, QStringLiteral("BI_EMPLE"),
                             {QStringLiteral("cod_empr"), QStringLiteral("cod_empl"),
@@ -491,41 +509,59 @@ SchoolLoadSummary loadSchool(QSqlDatabase& db, const SqlDialect& dialect, int ye
          QStringLiteral("ACT_HORA"), QStringLiteral("ACT_ESTA")});
     SchoolLoadSummary summary;
     summary.historyMonths = options.historyMonths;
-    for (int number = kDemoTeachers + 1; number <= options.teachers; ++number) {
-        const Teacher teacher = makeTeacher(number, year);
-        const QVariant id(teacher.id);
-        ++summary.teachers;
-        if (teacher.hasEmployeeRow)
-            employees.add({company, id, QStringLiteral("DOCENTE %1").arg(number),
-                           QStringLiteral("CARGA ESCOLAR"), user, stamp, active});
-        for (const Contract& contract : teacher.contracts) {
-            const QVariant contractNo(contract.number);
-            const bool saturday = contract.shift == Shift::Saturday;
-            const int hours = weeklyHours(contract);
-            const int costCentre = contract.lines.front().costCentre;
-            if (contract.hasRow)
-                contracts.add({company, id, contractNo, contract.indicator, date(contract.start),
-                               date(contract.end), saturday ? 2 : 1, user, stamp, active});
-            assignments.add({company, id, contractNo,
-                             contract.shift == Shift::Day     ? QStringLiteral("DOCHC")
-                             : contract.shift == Shift::Night ? QStringLiteral("DOCNO")
-                                                              : QStringLiteral("DOCSA"),
-                             costCentre, 1, QStringLiteral("A"), date(contract.end),
-                             contract.category, hours,
-                             hours * valueOfCategory(contract.category) * 4, contract.indicator,
-                             user, stamp, active});
-            for (const Line& line : contract.lines)
-                lines.add({company, id, contractNo, line.payConcept, optionalInt(line.dayHours),
-                           optionalInt(line.nightHours), line.costCentre, line.subject, line.group,
-                           date(line.from), date(line.to), line.weekday, line.percent,
-                           line.franchise, user, stamp, active});
+    const QList<int> codes = schoolCompanies(options.companies);
+    int last = 0; // the last teacher of the companies before
+    for (qsizetype k = 0; k < codes.size(); ++k) {
+        const int share = options.teachers / options.companies +
+                          (k < options.teachers % options.companies ? 1 : 0);
+        const int first = last + 1;
+        last += share;
+        summary.schools.append({codes[k], share});
+        const QVariant company(codes[k]);
+        if (codes[k] != kDemoCompany)
+            setup::writeSchoolCompany(db, dialect, year, codes[k],
+                                      QStringLiteral("COLEGIO DISTRITAL %1").arg(codes[k]),
+                                      QStringLiteral("899%1-%2")
+                                          .arg(codes[k], 6, 10, QLatin1Char('0'))
+                                          .arg(codes[k] % 10));
+        for (int number = std::max(first, kDemoTeachers + 1); number <= last; ++number) {
+            const Teacher teacher = makeTeacher(number, year);
+            const QVariant id(teacher.id);
+            ++summary.teachers;
+            if (teacher.hasEmployeeRow)
+                employees.add({company, id, QStringLiteral("DOCENTE %1").arg(number),
+                               QStringLiteral("CARGA ESCOLAR"), user, stamp, active});
+            for (const Contract& contract : teacher.contracts) {
+                const QVariant contractNo(contract.number);
+                const bool saturday = contract.shift == Shift::Saturday;
+                const int hours = weeklyHours(contract);
+                const int costCentre = contract.lines.front().costCentre;
+                if (contract.hasRow)
+                    contracts.add({company, id, contractNo, contract.indicator,
+                                   date(contract.start), date(contract.end), saturday ? 2 : 1, user,
+                                   stamp, active});
+                assignments.add({company, id, contractNo,
+                                 contract.shift == Shift::Day     ? QStringLiteral("DOCHC")
+                                 : contract.shift == Shift::Night ? QStringLiteral("DOCNO")
+                                                                  : QStringLiteral("DOCSA"),
+                                 costCentre, 1, QStringLiteral("A"), date(contract.end),
+                                 contract.category, hours,
+                                 hours * valueOfCategory(contract.category) * 4, contract.indicator,
+                                 user, stamp, active});
+                for (const Line& line : contract.lines)
+                    lines.add({company, id, contractNo, line.payConcept, optionalInt(line.dayHours),
+                               optionalInt(line.nightHours), line.costCentre, line.subject,
+                               line.group, date(line.from), date(line.to), line.weekday,
+                               line.percent, line.franchise, user, stamp, active});
+            }
         }
     }
     for (BatchInserter* table : {&employees, &contracts, &assignments, &lines})
         table->flush();
     summary.contracts = assignments.rows();
     summary.timetableLines = lines.rows();
-    summary.novelties = writeNovelties(db, dialect, year, options.historyMonths, stamp);
+    for (const int code : codes)
+        summary.novelties += writeNovelties(db, dialect, year, options.historyMonths, stamp, code);
     return summary;
 }
 

@@ -87,8 +87,6 @@ TEST(DtmNmDphdn, DatasetsAsDeclared) {
     EXPECT_EQ(module.QryNmNoved->fieldCount(), 28);
     EXPECT_TRUE(module.QryNmNoved->auditFields());
     EXPECT_FALSE(module.QryActNmNoved->auditFields());
-    EXPECT_EQ(module.frxPDFExport1.quality, 95);
-    EXPECT_EQ(module.frxPDFExport1.author, QStringLiteral("FastReport"));
 }
 
 class TeacherList : public SchoolTest {};

@@ -32,6 +32,11 @@ TEST(RedondearValor, ToAMultipleOfTheStep) {
         {"a negative amount comes back unrounded", -1250, 100, trNormal, -1250},
         {"a negative amount, down", -1249, 100, trPorAbajo, -1249},
         {"a negative step", 1250, -100, trNormal, 1250},
+        {"half to even, down to the even", 1250, 100, trMitadPar, 1200},
+        {"half to even, up to the even", 1350, 100, trMitadPar, 1400},
+        {"half to even, nearest below half", 1349, 100, trMitadPar, 1300},
+        {"half to even, nearest above half", 1251, 100, trMitadPar, 1300},
+        {"half to even rounds a negative amount", -1250, 100, trMitadPar, -1200},
         // The quotient is held as a double, so an amount just below the half rounds up.
         {"the quotient is a double", kBelowTwoAndAHalf, 1, trNormal, 3},
     };

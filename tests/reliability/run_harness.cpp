@@ -13,6 +13,7 @@
 #include "host/runtime/date_time.h"
 #include "process/frm_nmdphdn.h"
 #include "resources/schema_installer.h"
+#include "tests/support/demo_login.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,14 +57,7 @@ InProcessRun::InProcessRun(const DbContext& ctx, int company)
     : InProcessRun(ctx.settings(), company) {}
 
 InProcessRun::InProcessRun(const ConnectionSettings& s, int company) {
-    Ugnproce::resetLoginGlobals();
-    Ugnproce::gStProtocolo = s.driver;
-    Ugnproce::gStDriver = s.driver;
-    Ugnproce::gStAliasCnx = s.database;
-    Ugnproce::gStParSrv = s.server;
-    Ugnproce::gStParUsu = s.user;
-    Ugnproce::gStParPas = s.password;
-    Ugnproce::gStParEmp = QString::number(company);
+    loginWith(s, company);
     Ugnproce::gStCodiUsua = QStringLiteral("ADMIN");
     Ugnproce::gInSessionID = 77;
     m_module = std::make_unique<TDtmNmDphdn>();

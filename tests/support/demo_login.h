@@ -16,10 +16,10 @@ inline void installDemoSchool(const DbContext& ctx, int year = 2024) {
     createDemoCompany(db, ctx.driver(), year);
 }
 
-// Resets every login global first.
-inline void loginToTestDatabase(const DbContext& ctx, int company = kDemoCompany) {
+// The login globals as the host sets them for a company of that database; every other login
+// global reset first.
+inline void loginWith(const ConnectionSettings& s, int company) {
     Ugnproce::resetLoginGlobals();
-    const ConnectionSettings& s = ctx.settings();
     Ugnproce::gStProtocolo = s.driver;
     Ugnproce::gStDriver = s.driver;
     Ugnproce::gStAliasCnx = s.database;
@@ -27,6 +27,10 @@ inline void loginToTestDatabase(const DbContext& ctx, int company = kDemoCompany
     Ugnproce::gStParUsu = s.user;
     Ugnproce::gStParPas = s.password;
     Ugnproce::gStParEmp = QString::number(company);
+}
+
+inline void loginToTestDatabase(const DbContext& ctx, int company = kDemoCompany) {
+    loginWith(ctx.settings(), company);
 }
 
 } // namespace varnel::test

@@ -22,13 +22,20 @@ inline QString databaseUrl(const DbContext& ctx) {
     return QStringLiteral("postgresql://%1%2/%3").arg(user, s.server, s.database);
 }
 
-// Runs varnel on that database, with the Colombian date format (unless `environment` sets
-// VARNEL_LOCALE) and the database's password.
-inline Outcome varnelOn(const DbContext& ctx, const QStringList& arguments,
-                        QMap<QString, QString> environment = {}) {
+// The environment of a run of varnel on a test's database: the Colombian date format (unless
+// `environment` sets VARNEL_LOCALE).
+inline QMap<QString, QString> runEnvironment(QMap<QString, QString> environment = {}) {
     if (!environment.contains(QStringLiteral("VARNEL_LOCALE")))
         environment.insert(QStringLiteral("VARNEL_LOCALE"), QStringLiteral("es_CO"));
-    return varnel(arguments, {}, ctx.settings().password, environment);
+    return environment;
+}
+
+// Runs varnel (or `program`, a host built like it) on that database, in runEnvironment() and
+// with the database's password.
+inline Outcome varnelOn(const DbContext& ctx, const QStringList& arguments,
+                        const QMap<QString, QString>& environment = {},
+                        const QString& program = {}) {
+    return varnel(arguments, {}, ctx.settings().password, runEnvironment(environment), program);
 }
 
 // Whether this build has the process module that `varnel run` and `varnel gui` load.
@@ -40,12 +47,14 @@ inline bool moduleBuilt() {
 #endif
 }
 
-// Writes the demo school; the test fails when it cannot.
-inline void createDemo(const DbContext& ctx) {
-    const Outcome init =
-        varnelOn(ctx, {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
-                       databaseUrl(ctx), QStringLiteral("--demo"), QStringLiteral("--year"),
-                       QString::number(kDemoYear)});
+// Writes the demo school (grown by `options`, as `varnel db init --demo` takes them); the test
+// fails when it cannot.
+inline void createDemo(const DbContext& ctx, const QStringList& options = {}) {
+    const Outcome init = varnelOn(
+        ctx, QStringList{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+                         databaseUrl(ctx), QStringLiteral("--demo"), QStringLiteral("--year"),
+                         QString::number(kDemoYear)} +
+                 options);
     ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
 }
 
@@ -61,8 +70,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(m_dir.isValid());
-        createDemo(ctx());
+        createDemo(ctx(), demoOptions());
     }
+    // What the demo school is grown by (--teachers, --companies, --history).
+    virtual QStringList demoOptions() const { return {}; }
     // A file name in the test's own folder.
     QString path(const QString& name) const { return m_dir.filePath(name); }
     // `varnel run` over the demo company for `date` with 4 weeks, `extra` after them.

@@ -78,6 +78,16 @@ TEST(VarnelCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
         {initOn(kDb, {QStringLiteral("--year"), QStringLiteral("2026")}), "--year va con --demo"},
         {initOn(kDb, {QStringLiteral("--demo"), QStringLiteral("--year"), QStringLiteral("20x6")}),
          "--year lleva"},
+        {initOn(kDb,
+                {QStringLiteral("--demo"), QStringLiteral("--companies"), QStringLiteral("2")}),
+         "--companies va con --teachers"},
+        {initOn(kDb, {QStringLiteral("--demo"), QStringLiteral("--teachers"), QStringLiteral("79"),
+                      QStringLiteral("--companies"), QStringLiteral("2")}),
+         "no alcanza para 2 empresas"},
+        {initOn(kDb,
+                {QStringLiteral("--demo"), QStringLiteral("--teachers"), QStringLiteral("8000"),
+                 QStringLiteral("--companies"), QStringLiteral("100")}),
+         "--companies lleva"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

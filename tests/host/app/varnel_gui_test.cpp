@@ -46,8 +46,10 @@ TEST(VarnelWindowCommands, HelpNamesEveryOptionWithoutAScreen) {
         {"gui", {"--database", "--company", "--user", "--module", "--screenshot", "--quit-after"}},
         {"run",
          {"--database", "--company", "--user", "--date", "--weeks", "--validate-weeks", "--subsidy",
-          "--where", "--report", "--register", "--dry-run", "--quiet", "--statistics", "--module"}},
-        {"db init", {"--database", "--demo", "--year", "--teachers", "--history", "--replace"}},
+          "--where", "--report", "--register", "--dry-run", "--quiet", "--statistics", "--jobs",
+          "--skip-busy", "--combined-register", "--module"}},
+        {"db init",
+         {"--database", "--demo", "--year", "--teachers", "--history", "--companies", "--replace"}},
     };
     for (const auto& c : commands) {
         const qsizetype at =

@@ -16,11 +16,13 @@ struct Outcome {
     QString err;
 };
 
-// Runs the built varnel with stdin a pipe (never a terminal), no password in the environment
-// unless `password` is given, and no user settings unless `environment` sets XDG_CONFIG_HOME.
+// Runs the built varnel (or `program`, a host built like it) with stdin a pipe (never a
+// terminal), no password in the environment unless `password` is given, and no user settings
+// unless `environment` sets XDG_CONFIG_HOME.
 inline void startVarnel(QProcess& process, const QStringList& arguments,
                         const QString& workingDirectory = {}, const QString& password = {},
-                        const QMap<QString, QString>& environment = {}) {
+                        const QMap<QString, QString>& environment = {},
+                        const QString& program = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("VARNEL_DB_PASSWORD"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"),
@@ -32,15 +34,12 @@ inline void startVarnel(QProcess& process, const QStringList& arguments,
     process.setProcessEnvironment(env);
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(VARNEL_BINARY), arguments);
+    process.start(program.isEmpty() ? QStringLiteral(VARNEL_BINARY) : program, arguments);
     process.closeWriteChannel();
 }
 
-inline Outcome varnel(const QStringList& arguments, const QString& workingDirectory = {},
-                      const QString& password = {},
-                      const QMap<QString, QString>& environment = {}) {
-    QProcess process;
-    startVarnel(process, arguments, workingDirectory, password, environment);
+// The outcome of a started varnel, waited for.
+inline Outcome finish(QProcess& process, const QStringList& arguments) {
     Outcome run;
     if (!process.waitForFinished(240000)) {
         process.kill();
@@ -52,6 +51,14 @@ inline Outcome varnel(const QStringList& arguments, const QString& workingDirect
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
+}
+
+inline Outcome varnel(const QStringList& arguments, const QString& workingDirectory = {},
+                      const QString& password = {}, const QMap<QString, QString>& environment = {},
+                      const QString& program = {}) {
+    QProcess process;
+    startVarnel(process, arguments, workingDirectory, password, environment, program);
+    return finish(process, arguments);
 }
 
 } // namespace varnel::test
