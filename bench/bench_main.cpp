@@ -109,26 +109,6 @@ struct Row {
     bool equal = false;
 };
 
-// A statement's text with PostgreSQL's numbered markers for the "?" ones, outside quotes.
-QString numberedMarkers(const QString& sql, int* count) {
-    QString text;
-    QChar quote;
-    *count = 0;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'?') {
-            text += QStringLiteral("$%1").arg(++*count);
-            continue;
-        }
-        text += c;
-    }
-    return text;
-}
-
 // The plan of one statement, one line a step; markers left unbound (SQLite) or planned
 // generically (PostgreSQL), as the run's prepared statements are.
 QStringList planOf(const Backend& b, QSqlDatabase& db, const QString& sql) {

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake git
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc-dev
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
   fonts-liberation poppler-utils qt6-translations-l10n
   help2man file

@@ -221,6 +221,26 @@ PositionalStatement toPositional(const QString& sql) {
     return result;
 }
 
+QString numberedMarkers(const QString& sql, int* count) {
+    QString text;
+    text.reserve(sql.size() + 16);
+    QChar quote;
+    *count = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            text += u'$' + QString::number(++*count);
+            continue;
+        }
+        text += c;
+    }
+    return text;
+}
+
 QString resolveDialectSections(const QString& sql, const SqlDialect& dialect) {
     static const QRegularExpression marker(QStringLiteral("\\{\\s*(?:IF\\s+(\\w+)|FI)\\s*\\}"),
                                            QRegularExpression::CaseInsensitiveOption);

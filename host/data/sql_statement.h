@@ -21,6 +21,9 @@ struct PositionalStatement {
 // texts and identifiers, and comments hold no parameters.
 VARNEL_DATA_EXPORT QStringList sqlParamNames(const QString& sql);
 VARNEL_DATA_EXPORT PositionalStatement toPositional(const QString& sql);
+// The "?" markers of a positional statement, outside quotes, as PostgreSQL's numbered ones
+// ($1, $2, ...); *count receives their number.
+VARNEL_DATA_EXPORT QString numberedMarkers(const QString& sql, int* count);
 
 // Keeps the "{IF <tag>}" ... "{fi}" sections that the dialect keeps (markers removed) and
 // drops the others. Tags ignore letter case. Throws Exception for a section without "{fi}".

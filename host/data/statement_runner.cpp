@@ -344,27 +344,6 @@ PipelineNames& pipelineNames() {
     return names;
 }
 
-// "?" markers outside quotes as PostgreSQL's numbered ones; *count receives their number.
-QByteArray numberedMarkers(const QString& sql, int* count) {
-    QString text;
-    text.reserve(sql.size() + 16);
-    QChar quote;
-    *count = 0;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'?') {
-            text += u'$' + QString::number(++*count);
-            continue;
-        }
-        text += c;
-    }
-    return text.toUtf8();
-}
-
 // libpq, reached where PostgreSQL is used: the driver's plugin has it loaded by then, and a
 // program that works on SQLite alone never maps it and the libraries it needs.
 struct Libpq {
@@ -747,7 +726,7 @@ QVector<BatchResult> StatementRunner::runPipeline(const QVector<BoundStatement>&
         int markers = 0;
         if (name.isEmpty()) {
             name = names.newName();
-            const QByteArray text = numberedMarkers(statement.sql, &markers);
+            const QByteArray text = numberedMarkers(statement.sql, &markers).toUtf8();
             if (!pq.sendPrepare(conn, name.constData(), text.constData(), markers,
                                 markers == int(types.size()) ? types.data() : nullptr)) {
                 fail(QString::fromUtf8(pq.errorMessage(conn)));

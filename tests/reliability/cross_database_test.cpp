@@ -10,48 +10,6 @@
 namespace varnel::test {
 namespace {
 
-struct Step {
-    const char* name;
-    QStringList rows;
-    QStringList messages;
-    QStringList log;
-};
-
-// One line of every contract changes its hours. PostgreSQL writes the changed row anew, so
-// its lines are no longer stored in the order of their keys.
-void editTimetable(const DbContext& ctx) {
-    ctx.exec(QStringLiteral(
-        "UPDATE NM_DDHOD SET INT_DIUR = COALESCE (INT_DIUR, 0) + 1 WHERE RMT_HORA IN (SELECT "
-        "MIN (RMT_HORA) FROM NM_DDHOD GROUP BY COD_EMPR, COD_EMPL, NRO_CONT)"));
-}
-
-std::vector<Step> runSteps(const DbContext& ctx, const School& school) {
-    const QDate P = school.processDate();
-    installSchool(ctx, school);
-    std::vector<Step> steps;
-    InProcessRun window(ctx);
-    const auto take = [&](const char* name, const RunOutcome& out) {
-        steps.push_back({name, noveltyTexts(readNovelties(ctx)), out.messages, out.log});
-    };
-    take("the run", window.run(P, school.first));
-    editTimetable(ctx);
-    take("the run after the timetable edit", window.run(P, school.second));
-    take("its rerun", window.run(P, school.second));
-    return steps;
-}
-
-void expectSame(const Step& sqlite, const Step& postgres) {
-    const auto differ = [&](const char* what, const QStringList& a, const QStringList& b) {
-        if (a != b)
-            RC_FAIL(QStringLiteral("%1: %2 differ (expected SQLite, actual PostgreSQL):%3")
-                        .arg(QLatin1String(sqlite.name), QLatin1String(what), listDifference(a, b))
-                        .toStdString());
-    };
-    differ("the novelties", sqlite.rows, postgres.rows);
-    differ("the messages", sqlite.messages, postgres.messages);
-    differ("the error logs", sqlite.log, postgres.log);
-}
-
 // Runs on the PostgreSQL database of the fixture and on an SQLite file of its own.
 class CrossDatabase : public SchoolDbTest {
 protected:
@@ -68,10 +26,10 @@ protected:
     }
 
     void checkSchool(const School& school) {
-        const std::vector<Step> onSqlite = runSteps(*sqlite, school);
-        const std::vector<Step> onPostgres = runSteps(ctx(), school);
-        for (std::size_t i = 0; i < onSqlite.size(); ++i)
-            expectSame(onSqlite[i], onPostgres[i]);
+        const QString difference = stepsDifference(
+            runThreeSteps(*sqlite, school), runThreeSteps(ctx(), school), "SQLite", "PostgreSQL");
+        if (!difference.isEmpty())
+            RC_FAIL(difference.toStdString());
     }
 
     std::unique_ptr<DbContext> sqlite;

@@ -53,6 +53,14 @@ void SchoolDbTest::SetUp() {
     prepareSchoolDatabase(ctx());
 }
 
+void SchoolInstalledAgainTest::SetUp() {
+    SchoolDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    if (backend() == Backend::Postgres)
+        ctx().exec(QStringLiteral("ALTER TABLE NM_DHODO SET (autovacuum_enabled = false)"));
+}
+
 InProcessRun::InProcessRun(const DbContext& ctx, int company)
     : InProcessRun(ctx.settings(), company) {}
 
@@ -178,6 +186,53 @@ QString listDifference(const QStringList& expected, const QStringList& actual) {
             out += QStringLiteral("\n  only actual:   ") + a;
     if (out.isEmpty() && expected != actual)
         out = QStringLiteral("\n  the same rows, a different number of times");
+    return out;
+}
+
+namespace {
+
+// One line of every contract changes its hours. PostgreSQL writes the changed row anew, so its
+// lines are no longer stored in the order of their keys.
+void editTimetable(const DbContext& ctx) {
+    ctx.exec(QStringLiteral(
+        "UPDATE NM_DDHOD SET INT_DIUR = COALESCE (INT_DIUR, 0) + 1 WHERE RMT_HORA IN (SELECT "
+        "MIN (RMT_HORA) FROM NM_DDHOD GROUP BY COD_EMPR, COD_EMPL, NRO_CONT)"));
+}
+
+} // namespace
+
+std::vector<RunStep> runThreeSteps(const DbContext& ctx, const School& school,
+                                   bool teachersAtOnce) {
+    const QDate P = school.processDate();
+    installSchool(ctx, school);
+    std::vector<RunStep> steps;
+    InProcessRun window(ctx);
+    window.setTeachersAtOnce(teachersAtOnce);
+    const auto take = [&](const char* name, const RunOutcome& out) {
+        steps.push_back({name, noveltyTexts(readNovelties(ctx)), out.messages, out.log});
+    };
+    take("the run", window.run(P, school.first));
+    editTimetable(ctx);
+    take("the run after the timetable edit", window.run(P, school.second));
+    take("its rerun", window.run(P, school.second));
+    return steps;
+}
+
+QString stepsDifference(const std::vector<RunStep>& expected, const std::vector<RunStep>& actual,
+                        const char* expectedName, const char* actualName) {
+    QString out;
+    for (std::size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
+        const auto differ = [&](const char* what, const QStringList& a, const QStringList& b) {
+            if (a != b)
+                out += QStringLiteral("\n%1: %2 differ (expected %3, actual %4):%5")
+                           .arg(QLatin1String(expected[i].name), QLatin1String(what),
+                                QLatin1String(expectedName), QLatin1String(actualName),
+                                listDifference(a, b));
+        };
+        differ("the novelties", expected[i].rows, actual[i].rows);
+        differ("the messages", expected[i].messages, actual[i].messages);
+        differ("the error logs", expected[i].log, actual[i].log);
+    }
     return out;
 }
 

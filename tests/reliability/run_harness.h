@@ -32,6 +32,15 @@ protected:
     void SetUp() override;
 };
 
+// The same for tests that install a school more than once and compare the runs: PostgreSQL
+// reads the teacher list, which has no order, as its rows lie, and a vacuum between two
+// installs may change that, and with it the teacher a fault falls on or the numbers of the
+// novelties. Without one, each install adds the rows after the old ones, in the same order.
+class SchoolInstalledAgainTest : public SchoolDbTest {
+protected:
+    void SetUp() override;
+};
+
 struct RunOutcome {
     enum class End { Success, WithErrors, Error, None };
     End end = End::None;
@@ -63,6 +72,21 @@ private:
     std::unique_ptr<TFrmNmDphdn> m_form;
 };
 
+// What a run left after one step of a school: the novelties as sorted texts, the messages and
+// the error list.
+struct RunStep {
+    const char* name;
+    QStringList rows;
+    QStringList messages;
+    QStringList log;
+};
+// The school installed anew and run with its first options, one line of every contract given
+// other hours, a run with its second options and its rerun.
+std::vector<RunStep> runThreeSteps(const DbContext& ctx, const School& school,
+                                   bool teachersAtOnce = true);
+// Where two runs of the same steps differ, as a failure message naming them; empty when alike.
+QString stepsDifference(const std::vector<RunStep>& expected, const std::vector<RunStep>& actual,
+                        const char* expectedName, const char* actualName);
 // One NM_NOVED row, without the moment of writing; rmt_nove kept apart as its identity.
 struct NoveltyRow {
     qint64 id = 0;

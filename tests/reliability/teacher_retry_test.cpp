@@ -17,19 +17,8 @@ struct Result {
     uint64_t statements = 0; // counted by the fault hook
 };
 
-class TeacherRetry : public SchoolDbTest {
+class TeacherRetry : public SchoolInstalledAgainTest {
 protected:
-    void SetUp() override {
-        SchoolDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // The teacher list has no order: PostgreSQL reads it as the rows lie, which a vacuum
-        // between two installs of the school may change, and with it the teacher a fault falls
-        // on. Without one, each install adds the rows after the old ones, in the same order.
-        if (backend() == Backend::Postgres)
-            ctx().exec(QStringLiteral("ALTER TABLE NM_DHODO SET (autovacuum_enabled = false)"));
-    }
-
     void TearDown() override {
         varnel::StatementFaults::failAt(0);
         DbTest::TearDown();

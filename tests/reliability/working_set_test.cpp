@@ -15,20 +15,6 @@
 namespace varnel::test {
 namespace {
 
-struct Step {
-    const char* name;
-    QStringList rows;
-    QStringList messages;
-    QStringList log;
-};
-
-// One line of every contract changes its hours.
-void editTimetable(const DbContext& ctx) {
-    ctx.exec(QStringLiteral(
-        "UPDATE NM_DDHOD SET INT_DIUR = COALESCE (INT_DIUR, 0) + 1 WHERE RMT_HORA IN (SELECT "
-        "MIN (RMT_HORA) FROM NM_DDHOD GROUP BY COD_EMPR, COD_EMPL, NRO_CONT)"));
-}
-
 // What the run logs that is no failure of a statement: the reference writes nothing for those
 // teachers either.
 bool onlyRefusals(const QStringList& log) {
@@ -39,34 +25,8 @@ bool onlyRefusals(const QStringList& log) {
     return true;
 }
 
-class WorkingSetRuns : public SchoolDbTest {
+class WorkingSetRuns : public SchoolInstalledAgainTest {
 protected:
-    void SetUp() override {
-        SchoolDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // Both ways read the teacher list in the order its rows lie; a vacuum between two
-        // installs of the school would change it, and with it the numbers of the novelties.
-        if (backend() == Backend::Postgres)
-            ctx().exec(QStringLiteral("ALTER TABLE NM_DHODO SET (autovacuum_enabled = false)"));
-    }
-
-    std::vector<Step> runSteps(const School& school, bool atOnce) {
-        const QDate P = school.processDate();
-        installSchool(ctx(), school);
-        std::vector<Step> steps;
-        InProcessRun window(ctx());
-        window.setTeachersAtOnce(atOnce);
-        const auto take = [&](const char* name, const RunOutcome& out) {
-            steps.push_back({name, noveltyTexts(readNovelties(ctx())), out.messages, out.log});
-        };
-        take("the run", window.run(P, school.first));
-        editTimetable(ctx());
-        take("the run after the timetable edit", window.run(P, school.second));
-        take("its rerun", window.run(P, school.second));
-        return steps;
-    }
-
     QStringList referenceRows(const School& school) {
         installSchool(ctx(), school);
         QSqlDatabase db = ctx().db();
@@ -84,22 +44,11 @@ protected:
     }
 
     void checkSchool(const School& school) {
-        const std::vector<Step> atOnce = runSteps(school, true);
-        const std::vector<Step> byStatement = runSteps(school, false);
-        for (std::size_t i = 0; i < atOnce.size(); ++i) {
-            const auto differ = [&](const char* what, const QStringList& expected,
-                                    const QStringList& actual) {
-                if (expected != actual)
-                    RC_FAIL(QStringLiteral("%1: %2 differ (expected statement by statement, "
-                                           "actual at once):%3")
-                                .arg(QLatin1String(atOnce[i].name), QLatin1String(what),
-                                     listDifference(expected, actual))
-                                .toStdString());
-            };
-            differ("the novelties", byStatement[i].rows, atOnce[i].rows);
-            differ("the messages", byStatement[i].messages, atOnce[i].messages);
-            differ("the error logs", byStatement[i].log, atOnce[i].log);
-        }
+        const std::vector<RunStep> atOnce = runThreeSteps(ctx(), school, true);
+        const QString difference = stepsDifference(runThreeSteps(ctx(), school, false), atOnce,
+                                                   "statement by statement", "at once");
+        if (!difference.isEmpty())
+            RC_FAIL(difference.toStdString());
         if (!onlyRefusals(atOnce.front().log))
             return;
         ++againstReference;
