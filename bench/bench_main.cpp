@@ -390,8 +390,9 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Times the month's run (week validation and subsidy on, every teacher of the demo\n"
-        "school) against one set-based statement on an identical copy of the database, for\n"
-        "schools of each size, and checks that both wrote the same novelties."));
+        "school, an earlier run's rows to delete and increase) against the same month as a\n"
+        "few set-based statements on an identical copy of the database, for schools of each\n"
+        "size, and checks that both wrote the same novelties."));
     const QCommandLineOption sizes(
         QStringLiteral("teachers"),
         QStringLiteral("Comma-separated school sizes (1000,3000,10000)."), QStringLiteral("list"),
