@@ -288,6 +288,7 @@ void TFrmNmDphdn::BitBtnErroresClick(QObject*) {
     library.gStCodUsua = Ugnproce::gStCodiUsua;
     library.gSmCodigoEmpresa = application().companyCode();
     library.GenerarRptError(Ugnproce::gInSessionID, *QryGnEmpre, false);
+    emit errorReportShown(errorEntries());
 }
 
 const RunRegister* TFrmNmDphdn::lastRegister() const {

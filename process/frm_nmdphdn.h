@@ -99,6 +99,8 @@ public:
 signals:
     // The run reached a teacher: its place in the list (from 1), the list's size, COD_EMPL.
     void teacherStarted(int position, int total, double codEmpl);
+    // The errors button showed the error report: its entries as errorEntries() gives them.
+    void errorReportShown(const QStringList& entries);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

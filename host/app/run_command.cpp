@@ -6,38 +6,24 @@
 #include "exit_codes.h"
 #include "host_login.h"
 #include "password_prompt.h"
+#include "process_form_driver.h"
 #include "process_module.h"
 #include "qt_translations.h"
 #include "run_options.h"
+#include "run_printout.h"
 #include "run_summary.h"
 #include "terminal_output.h"
 
 #include "host/core/messages.h"
-#include "host/data/app_server.h"
 #include "host/data/dataset.h"
 #include "host/data/field.h"
-#include "host/data/remote_connection.h"
-#include "host/framework/process_form.h"
-#include "host/framework/qbe_control.h"
-#include "host/report/prepared_report.h"
-#include "host/report/report_presenter.h"
-#include "host/runtime/atomic_file.h"
 #include "host/runtime/exception.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QFocusEvent>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
-#include <QTextDocument>
-#include <QTextStream>
 #include <QWidget>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -90,25 +76,6 @@ QString teacherText(const Dataset* teachers, double code) {
     return parts.join(u' ');
 }
 
-// The form's control of that name; the module's form has them all, so a missing one is a
-// module that does not match this host.
-template <class T> T* control(QWidget* form, const char* name) {
-    T* widget = form->findChild<T*>(QLatin1String(name));
-    if (!widget)
-        throw Exception(QStringLiteral("La ventana del proceso no tiene el control %1")
-                            .arg(QLatin1String(name)),
-                        ErrorKind::NotFound);
-    return widget;
-}
-
-// Whether a message of the error display came since `from`: an input or a run that failed.
-const ShownMessage* errorSince(const RunMessages& messages, qsizetype from) {
-    for (qsizetype i = from; i < messages.shown().size(); ++i)
-        if (messages.shown()[i].kind == MessageKind::Error)
-            return &messages.shown()[i];
-    return nullptr;
-}
-
 // Shows each teacher of the run on the progress line.
 class TeacherObserver : public QObject {
     Q_OBJECT
@@ -139,108 +106,6 @@ private:
     QPointer<const Dataset> m_teachers;
     bool m_shown;
 };
-
-// The error report as the run's output: the entries of the run's error list, and the whole
-// report as a PDF when one is asked for.
-class RunReport : public report::ReportPresenter {
-public:
-    explicit RunReport(QString pdfPath)
-        : m_pdfPath(std::move(pdfPath)) {}
-
-    void present(const report::PreparedReport& prepared) override {
-        // An entry split over two pages is one document shown in two parts.
-        std::vector<const QTextDocument*> seen;
-        for (int i = 0; i < prepared.pageCount(); ++i)
-            for (const report::PreparedItem& item : prepared.page(i).items)
-                if (item.kind == report::PreparedItem::Kind::Text &&
-                    item.element == QLatin1String("MemTxtErro") && item.document &&
-                    std::find(seen.begin(), seen.end(), item.document.get()) == seen.end()) {
-                    seen.push_back(item.document.get());
-                    m_entries.append(item.document->toPlainText().trimmed());
-                }
-        if (!m_pdfPath.isEmpty())
-            prepared.writePdf(m_pdfPath);
-        m_presented = true;
-    }
-
-    const QStringList& entries() const { return m_entries; }
-    bool presented() const { return m_presented; }
-
-private:
-    QString m_pdfPath;
-    QStringList m_entries;
-    bool m_presented = false;
-};
-
-// What the user does after "Proceso Terminado con Errores": the errors button, whose report
-// lists each entry; it goes to standard output, and to the PDF file when one is given.
-int reportErrors(QWidget* window, const RunMessages& messages, const QString& reportPath,
-                 bool quiet, qsizetype* entries) {
-    auto* errors = control<QPushButton>(window, "BitBtnErrores");
-    if (!errors->isEnabled())
-        return runFailure(QStringLiteral("el botón de errores quedó deshabilitado después de "
-                                         "un proceso con errores"));
-    // Without a file to write, the entries come from the window's error list: the report is
-    // not drawn only to read its text back.
-    if (const QVariant listed = window->property("errorEntries");
-        reportPath.isEmpty() && listed.isValid()) {
-        const QStringList list = listed.toStringList();
-        *entries = list.size();
-        if (!quiet) {
-            for (const QString& entry : list)
-                standardOutput() << terminalText(entry) << "\n";
-            standardOutput().flush();
-        }
-        return kExitSuccess;
-    }
-    RunReport presenter(reportPath);
-    const qsizetype before = messages.shown().size();
-    {
-        const report::ScopedReportPresenter shown(&presenter);
-        errors->click();
-    }
-    if (errorSince(messages, before))
-        return kExitFailure;
-    if (!presenter.presented())
-        return runFailure(QStringLiteral("el botón de errores no mostró ningún reporte"));
-    *entries = presenter.entries().size();
-    if (quiet)
-        return kExitSuccess;
-    for (const QString& entry : presenter.entries())
-        standardOutput() << terminalText(entry) << "\n";
-    if (!reportPath.isEmpty())
-        standardOutput() << "Reporte de errores escrito en " << terminalText(reportPath) << "\n";
-    standardOutput().flush();
-    return kExitSuccess;
-}
-
-// The register of the run just ended: the form's CSV text, or its printed form through the
-// register button.
-int writeRegister(QWidget* window, const RunMessages& messages, const QString& path) {
-    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
-        const QByteArray csv = window->property("registerCsv").toByteArray();
-        if (csv.isEmpty())
-            return runFailure(QStringLiteral("la ventana del proceso no guardó el registro del "
-                                             "proceso"));
-        try {
-            AtomicFile::writeWhole(path, csv);
-        } catch (const Exception& e) {
-            return runFailure(e.message());
-        }
-        return kExitSuccess;
-    }
-    report::PdfReportPresenter presenter(path);
-    const qsizetype before = messages.shown().size();
-    {
-        const report::ScopedReportPresenter shown(&presenter);
-        control<QPushButton>(window, "BitBtnRegistro")->click();
-    }
-    if (errorSince(messages, before))
-        return kExitFailure;
-    if (!QFileInfo::exists(path))
-        return runFailure(QStringLiteral("el botón de registro no escribió ningún reporte"));
-    return kExitSuccess;
-}
 
 const char* const kDescription =
     "Runs the timetable-to-novelties process without a screen: loads the process module as\n"
@@ -301,6 +166,36 @@ const char* const kDescription =
     "together on one database never run one company twice: each takes a company before its\n"
     "run and keeps it until every host walking a list has ended, for which it may wait.";
 
+// Fills the window as the options say and narrows its teacher list: kExitSuccess, or the exit
+// code of the input it refused (already reported).
+int prepareRun(ProcessFormDriver& form, const RunRequest& request) {
+    try {
+        form.selectCompany(request.host.company);
+    } catch (const Exception& e) {
+        if (e.kind() == ErrorKind::NotFound)
+            return inputError(QStringLiteral("--company: no existe la empresa %1 (%2)")
+                                  .arg(request.host.company)
+                                  .arg(e.message()));
+        throw;
+    }
+    if (!form.setDateAndWeeks(request.date, request.weeks))
+        return kExitUsage;
+    form.setOptions(request.validateWeeks, request.subsidy, request.dryRun);
+
+    const QStringList columns = form.listColumns();
+    for (const QbeCriterion& c : request.criteria)
+        if (!columns.contains(c.fieldName, Qt::CaseInsensitive))
+            return usageError(QStringLiteral("--where: la lista de docentes no tiene la columna "
+                                             "%1; sus columnas son %2")
+                                  .arg(c.fieldName, columns.join(QStringLiteral(", "))));
+    try {
+        form.narrow(request.criteria);
+    } catch (const std::exception& e) {
+        return formError(e);
+    }
+    return kExitSuccess;
+}
+
 } // namespace
 
 QString runCommandSynopsis() {
@@ -330,22 +225,18 @@ int runRunCommand(const QStringList& arguments) {
     std::optional<RunRequest> request = runRequest(parser, o, false, &why);
     if (!request)
         return usageError(why);
-    std::optional<HostLogin> host = std::move(request->host);
-    const QList<QbeCriterion> criteria = std::move(request->criteria);
+    HostLogin& host = request->host;
     const std::optional<RunOutputs> outputs =
-        runOutputs(parser, o, host->company, host->connection, &why);
+        runOutputs(parser, o, host.company, host.connection, &why);
     if (!outputs)
         return usageError(why);
-    const QString reportPath = outputs->report;
-    const QString registerPath = outputs->registerFile;
-    const bool quietRun = parser.isSet(o.quiet);
 
-    providePassword(host->connection, environmentPassword, databaseDisplayName(host->connection));
+    providePassword(host.connection, environmentPassword, databaseDisplayName(host.connection));
 
     TerminalProgress progress;
     auto backend = std::make_unique<RunMessages>(progress, kCommand);
     RunMessages& messages = *backend;
-    messages.setQuiet(quietRun);
+    messages.setQuiet(request->quiet);
     const ScopedMessageBackend installed(std::move(backend));
 
     std::unique_ptr<ProcessModule> module;
@@ -356,9 +247,9 @@ int runRunCommand(const QStringList& arguments) {
     }
 
     try {
-        setLoginGlobals(*host);
+        setLoginGlobals(host);
     } catch (const Exception& e) {
-        host->connection.password.clear();
+        host.connection.password.clear();
         // A server database without the payroll schema is the user's to mend.
         return e.kind() == ErrorKind::NotFound
                    ? inputError(QStringLiteral("--database: %1").arg(e.message()))
@@ -367,122 +258,53 @@ int runRunCommand(const QStringList& arguments) {
     QWidget* window = nullptr;
     try {
         // The company is picked afterwards through the form's own selector.
-        window = module->load(moduleLogin(*host, false));
+        window = module->load(moduleLogin(host, false));
     } catch (const std::exception& e) {
-        host->connection.password.clear();
-        if (!errorSince(messages, 0))
+        host.connection.password.clear();
+        if (!messages.errorSince(0))
             return runFailure(exceptionText(e));
         return kExitFailure; // the module's own error is on standard error already
     }
-    host->connection.password.clear();
+    host.connection.password.clear();
 
     try {
-        auto* form = qobject_cast<TFrmFormaProcesos*>(window);
-        if (!form)
-            throw Exception(QStringLiteral("La ventana del módulo de proceso no es una forma de "
-                                           "procesos"),
-                            ErrorKind::NotFound);
-        auto* dateBox = control<QLineEdit>(window, "EdtFecProc");
-        auto* weeksBox = control<QComboBox>(window, "CBxNroSema");
-        auto* validate = control<QCheckBox>(window, "ChkValSema");
-        auto* pay = control<QCheckBox>(window, "ChkPagStra");
-        auto* accept = control<QPushButton>(window, "BitBtnAcepta");
-        auto* qbe = control<TVLDBQbe>(window, "VLDBQbe1");
-
-        try {
-            form->selectCompany(host->company);
-        } catch (const Exception& e) {
-            if (e.kind() == ErrorKind::NotFound)
-                return inputError(QStringLiteral("--company: no existe la empresa %1 (%2)")
-                                      .arg(host->company)
-                                      .arg(e.message()));
-            throw;
-        }
-
-        dateBox->setText(processDateText(parser.value(o.date)));
-        // Leaving the combo is where the form checks the number.
-        qsizetype before = messages.shown().size();
-        weeksBox->setCurrentText(parser.value(o.weeks));
-        QFocusEvent leave(QEvent::FocusOut, Qt::OtherFocusReason);
-        QCoreApplication::sendEvent(weeksBox, &leave);
-        if (errorSince(messages, before))
-            return kExitUsage;
-        validate->setChecked(parser.isSet(o.validateWeeks));
-        pay->setChecked(parser.isSet(o.subsidy));
-        control<QCheckBox>(window, "ChkVistaPrevia")->setChecked(parser.isSet(o.dryRun));
-
-        QStringList columns;
-        for (const QbeField& f : qbe->queryFields())
-            columns.append(f.name);
-        for (const QbeCriterion& c : criteria)
-            if (!columns.contains(c.fieldName, Qt::CaseInsensitive))
-                return usageError(QStringLiteral("--where: la lista de docentes no tiene la "
-                                                 "columna %1; sus columnas son %2")
-                                      .arg(c.fieldName, columns.join(QStringLiteral(", "))));
-        try {
-            qbe->executeScripted(criteria);
-        } catch (const std::exception& e) {
-            return formError(e);
-        }
+        ProcessFormDriver form(window, messages);
+        const int prepared = prepareRun(form, *request);
+        if (prepared != kExitSuccess)
+            return prepared;
 
         // The form tells which teacher its run takes up; the list stands on that teacher then.
-        TeacherObserver observer(progress, qbe->dataset(), !quietRun);
-        if (!QObject::connect(window, SIGNAL(teacherStarted(int, int, double)), &observer,
-                              SLOT(teacherStarted(int, int, double))))
+        TeacherObserver observer(progress, form.teachers(), !request->quiet);
+        if (!form.observeTeachers(&observer, SLOT(teacherStarted(int, int, double))))
             reportFailure(kCommand, QStringLiteral("la ventana del proceso no informa su avance"));
 
-        const qsizetype runStart = messages.shown().size();
-        const uint64_t statementsBefore = form->DCOMCnction->appServer().statementCount();
-        const uint64_t roundTripsBefore = form->DCOMCnction->appServer().roundTripCount();
-        accept->click();
+        const ProcessFormDriver::Run run = form.accept();
         progress.endLine();
-        if (parser.isSet(o.statistics)) {
-            const uint64_t sent =
-                form->DCOMCnction->appServer().statementCount() - statementsBefore;
-            standardOutput() << QStringLiteral("Sentencias enviadas al servidor de datos: %1 (%2 "
-                                               "por docente).\n")
-                                    .arg(sent)
-                                    .arg(double(sent) / std::max(1, observer.total()), 0, 'f', 1);
-            const uint64_t trips =
-                form->DCOMCnction->appServer().roundTripCount() - roundTripsBefore;
-            standardOutput() << QStringLiteral("Viajes a la base de datos: %1 (%2 por docente).\n")
-                                    .arg(trips)
-                                    .arg(double(trips) / std::max(1, observer.total()), 0, 'f', 1);
-            standardOutput().flush();
-        }
-
-        if (const ShownMessage* error = errorSince(messages, runStart))
-            return error->text.startsWith(kBusyMessage) ? kExitBusy : kExitFailure;
-        const QString final =
-            messages.shown().size() > runStart ? messages.shown().constLast().text : QString();
-        // The last line: what the run did, and whether any of it was kept.
-        const auto summary = [&](qsizetype entries) {
-            standardOutput() << runSummaryLine({observer.position(), observer.total(), entries,
-                                                parser.isSet(o.dryRun)})
-                             << "\n";
-            standardOutput().flush();
-        };
-        if (final != kSuccess && final != kWithErrors)
+        const RunPrintout printout(request->quiet);
+        if (request->statistics)
+            printout.statistics(run.statements, run.roundTrips, observer.total());
+        if (run.error)
+            return run.error->text.startsWith(kBusyMessage) ? kExitBusy : kExitFailure;
+        if (run.finalMessage != kSuccess && run.finalMessage != kWithErrors)
             return runFailure(QStringLiteral("el proceso terminó sin su mensaje final"));
-        if (!registerPath.isEmpty()) {
-            const int written = writeRegister(window, messages, registerPath);
-            if (written != kExitSuccess)
-                return written;
-            if (!quietRun)
-                standardOutput() << "Registro escrito en " << terminalText(registerPath) << "\n";
+        if (!outputs->registerFile.isEmpty()) {
+            if (!form.writeRegister(outputs->registerFile))
+                return kExitFailure;
+            printout.registerWritten(outputs->registerFile);
         }
-        if (final == kSuccess) {
-            if (!reportPath.isEmpty() && !quietRun)
-                standardOutput() << "No se registró ninguna entrada; no se escribió el reporte de "
-                                    "errores.\n";
-            summary(0);
+        RunSummary summary{observer.position(), observer.total(), 0, request->dryRun};
+        if (run.finalMessage == kSuccess) {
+            if (!outputs->report.isEmpty())
+                printout.noReport();
+            printout.summary(summary);
             return kExitSuccess;
         }
-        qsizetype entries = 0;
-        const int reported = reportErrors(window, messages, reportPath, quietRun, &entries);
-        if (reported != kExitSuccess)
-            return reported;
-        summary(entries);
+        QStringList entries;
+        if (!form.errorEntries(outputs->report, &entries))
+            return kExitFailure;
+        printout.entries(entries, outputs->report);
+        summary.entries = entries.size();
+        printout.summary(summary);
         return kExitLoggedErrors;
     } catch (const std::exception& e) {
         return runFailure(exceptionText(e));

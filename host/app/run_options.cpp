@@ -81,6 +81,13 @@ std::optional<RunRequest> runRequest(const QCommandLineParser& parser, const Run
             return fail(why);
         request.criteria.append(*criterion);
     }
+    request.date = processDateText(parser.value(options.date));
+    request.weeks = parser.value(options.weeks);
+    request.validateWeeks = parser.isSet(options.validateWeeks);
+    request.subsidy = parser.isSet(options.subsidy);
+    request.dryRun = parser.isSet(options.dryRun);
+    request.quiet = parser.isSet(options.quiet);
+    request.statistics = parser.isSet(options.statistics);
     return request;
 }
 

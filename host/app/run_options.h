@@ -85,6 +85,13 @@ struct RunOptions {
 struct RunRequest {
     HostLogin host; // the company is 0 when the options name several
     QList<QbeCriterion> criteria;
+    QString date; // as the window takes it (processDateText)
+    QString weeks;
+    bool validateWeeks = false;
+    bool subsidy = false;
+    bool dryRun = false;
+    bool quiet = false;
+    bool statistics = false;
 };
 
 // Checks the options of `varnel run`: each given at most once where that is the rule, the

@@ -98,4 +98,11 @@ MessageAnswer RunMessages::show(MessageKind kind, const QString& title, const QS
     return answer;
 }
 
+const ShownMessage* RunMessages::errorSince(qsizetype from) const {
+    for (qsizetype i = from; i < m_shown.size(); ++i)
+        if (m_shown[i].kind == MessageKind::Error)
+            return &m_shown[i];
+    return nullptr;
+}
+
 } // namespace varnel

@@ -47,6 +47,8 @@ public:
         , m_command(command) {}
     MessageAnswer show(MessageKind kind, const QString& title, const QString& text) override;
     const QList<ShownMessage>& shown() const { return m_shown; }
+    // The first message of the error display from the `from`th shown on; null when none.
+    const ShownMessage* errorSince(qsizetype from) const;
     // Quiet: only errors are written; the others are still recorded.
     void setQuiet(bool on) { m_quiet = on; }
 
