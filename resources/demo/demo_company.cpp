@@ -24,6 +24,7 @@ namespace varnel {
 namespace {
 
 const QString kUser = QStringLiteral("DEMO");
+const QString kDemoProgram = QStringLiteral("VNmDphdn");
 const QString kActive = QStringLiteral("A");
 const QString kCompanyName = QStringLiteral("INSTITUTO EDUCATIVO LOS ALMENDROS");
 const QString kWeekdayCalendarInitials = QStringLiteral("HC");
@@ -51,41 +52,7 @@ private:
     quint32 m_state;
 };
 
-// One prepared insert per table. Table and column names are ours; every value is bound.
-class TableInserter {
-public:
-    TableInserter(QSqlDatabase& db, QString table, const QStringList& columns)
-        : m_query(db)
-        , m_table(std::move(table)) {
-        const QString marks =
-            QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(m_table, columns.join(QStringLiteral(", ")), marks);
-        if (!m_query.prepare(sql))
-            throw DatabaseError(
-                QStringLiteral("Demo company, %1: %2").arg(m_table, m_query.lastError().text()));
-    }
-
-    void insert(const QVariantList& values) {
-        for (int i = 0; i < values.size(); ++i)
-            m_query.bindValue(i, values[i]);
-        if (!m_query.exec())
-            throw DatabaseError(QStringLiteral("Demo company, %1 row %2: %3")
-                                    .arg(m_table)
-                                    .arg(m_rows + 1)
-                                    .arg(m_query.lastError().text().trimmed()));
-        ++m_rows;
-    }
-
-    int rows() const { return m_rows; }
-
-private:
-    QSqlQuery m_query;
-    QString m_table;
-    int m_rows = 0;
-};
-
-enum class Shift { Day, Night, Saturday };
+using setup::Shift;
 
 struct Line {
     int payrollConcept = kDemoDayConcept;
@@ -488,128 +455,80 @@ QByteArray schoolLogo() {
     return png;
 }
 
-// The audit columns of every row the demo writes; a fixed stamp keeps two demos of one year
-// identical.
-class Audit {
-public:
-    Audit(const SqlDialect& dialect, int year)
-        : m_stamp(dialect.bindDateTime(fromQDateTime(QDateTime(QDate(year, 1, 2), QTime(8, 0))))) {}
-    QStringList columns(const QStringList& columns) const {
-        return columns + QStringList{QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"),
-                                     QStringLiteral("ACT_ESTA")};
-    }
-    QVariantList values(QVariantList values) const { return values << kUser << m_stamp << kActive; }
-
-private:
-    QVariant m_stamp;
-};
-
 } // namespace
 
 namespace setup {
 
-SchoolCompanySummary writeSchoolCompany(QSqlDatabase& db, const SqlDialect& dialect, int year,
-                                        int code, const QString& name, const QString& taxId) {
-    const auto date = [&](const QDate& d) { return dialect.bindDateTime(fromQDate(d)); };
-    const Audit audit(dialect, year);
-    const auto withAudit = [&](const QStringList& columns) { return audit.columns(columns); };
-    const auto audited = [&](const QVariantList& values) { return audit.values(values); };
+RowStamp demoStamp(int year) {
+    return {kUser, QDateTime(QDate(year, 1, 2), QTime(8, 0))};
+}
+
+AssignmentRow hourlyAssignment(int company, double id, const QString& contract, Shift shift,
+                               int costCentre, const QDate& ends, int category, int weeklyHours,
+                               double salary, const QString& indicator) {
+    const QString position = shift == Shift::Day     ? QStringLiteral("DOCHC")
+                             : shift == Shift::Night ? QStringLiteral("DOCNO")
+                                                     : QStringLiteral("DOCSA");
+    return {company, id,       contract,    position, costCentre, 1, QStringLiteral("A"),
+            ends,    category, weeklyHours, salary,   indicator};
+}
+
+SchoolCompanySummary writeSchoolCompany(SchoolRows& rows, int year, int code, const QString& name,
+                                        const QString& taxId) {
     SchoolCompanySummary summary;
+    rows.add(CompanyRow{code, name, taxId, 170, schoolLogo()});
+    rows.add(PayrollParametersRow{code, kDemoTransportConcept});
 
-    {
-        TableInserter company(db, QStringLiteral("GN_EMPRE"),
-                              withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("NOM_EMPR"),
-                                         QStringLiteral("NIT_EMPR"), QStringLiteral("PAI_EMPR"),
-                                         QStringLiteral("BMP_REPO")}));
-        company.insert(audited({code, name, taxId, 170, schoolLogo()}));
+    const int categoriesBefore = rows.rows(QStringLiteral("NM_DCADO"));
+    for (const Category& c : categories())
+        rows.add(CategoryRow{code, c.code, c.name, c.hourValue});
+    summary.categories = rows.rows(QStringLiteral("NM_DCADO")) - categoriesBefore;
 
-        TableInserter parameters(
-            db, QStringLiteral("NM_PARCO"),
-            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_TRAN")}));
-        parameters.insert(audited({code, kDemoTransportConcept}));
-    }
-
-    {
-        TableInserter table(db, QStringLiteral("NM_DCADO"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADO"),
-                                       QStringLiteral("NOM_CADO"), QStringLiteral("VAL_CADO")}));
-        for (const Category& c : categories())
-            table.insert(audited({code, c.code, c.name, c.hourValue}));
-        summary.categories = table.rows();
-    }
-
-    {
-        TableInserter table(db, QStringLiteral("NM_GPROT"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_GPRO"),
-                                       QStringLiteral("NOM_GPRO"), QStringLiteral("CAL_NORM"),
-                                       QStringLiteral("INI_CALN"), QStringLiteral("COD_PARE")}));
-        table.insert(audited({code, kWeekdayGroup, QStringLiteral("DOCENTES HORA CATEDRA"),
-                              kDemoWeekdayCalendar, kWeekdayCalendarInitials, kMonthlyPeriods}));
-        table.insert(audited({code, kSaturdayGroup, QStringLiteral("DOCENTES JORNADA SABATINA"),
-                              kDemoSaturdayCalendar, kSaturdayCalendarInitials, kMonthlyPeriods}));
-        summary.processGroups = table.rows();
-    }
+    rows.add(ProcessGroupRow{code, kWeekdayGroup, QStringLiteral("DOCENTES HORA CATEDRA"),
+                             kDemoWeekdayCalendar, kWeekdayCalendarInitials, kMonthlyPeriods});
+    rows.add(ProcessGroupRow{code, kSaturdayGroup, QStringLiteral("DOCENTES JORNADA SABATINA"),
+                             kDemoSaturdayCalendar, kSaturdayCalendarInitials, kMonthlyPeriods});
+    summary.processGroups = 2;
 
     // Both calendars, every day of the two years: H working weekday, S Saturday, D Sunday,
     // F public holiday.
-    {
-        QSet<QDate> holidays;
-        for (int y = year; y <= year + 1; ++y)
-            for (const QDate& d : colombianHolidays(y))
-                holidays.insert(d);
-        summary.holidays = int(holidays.size());
-
-        TableInserter table(db, QStringLiteral("GN_CALEN"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_TIPC"),
-                                       QStringLiteral("INI_TIPC"), QStringLiteral("FEC_CALE"),
-                                       QStringLiteral("TIP_DIAS"), QStringLiteral("IND_LABO")}));
-        const QDate last(year + 1, 12, 31);
-        for (const auto& [type, initials, lastWorkingWeekday] :
-             {std::tuple{kDemoWeekdayCalendar, kWeekdayCalendarInitials, 5},
-              std::tuple{kDemoSaturdayCalendar, kSaturdayCalendarInitials, 6}}) {
-            for (QDate d(year, 1, 1); d <= last; d = d.addDays(1)) {
-                const int weekday = d.dayOfWeek();
-                const bool holiday = holidays.contains(d);
-                const QString kind = holiday        ? QStringLiteral("F")
-                                     : weekday == 7 ? QStringLiteral("D")
-                                     : weekday == 6 ? QStringLiteral("S")
-                                                    : QStringLiteral("H");
-                const bool working = !holiday && weekday <= lastWorkingWeekday;
-                table.insert(audited({code, type, initials, date(d), kind,
-                                      working ? QStringLiteral("S") : QStringLiteral("N")}));
-            }
+    QSet<QDate> holidays;
+    for (int y = year; y <= year + 1; ++y)
+        for (const QDate& d : colombianHolidays(y))
+            holidays.insert(d);
+    summary.holidays = int(holidays.size());
+    const QDate last(year + 1, 12, 31);
+    for (const auto& [type, initials, lastWorkingWeekday] :
+         {std::tuple{kDemoWeekdayCalendar, kWeekdayCalendarInitials, 5},
+          std::tuple{kDemoSaturdayCalendar, kSaturdayCalendarInitials, 6}}) {
+        for (QDate d(year, 1, 1); d <= last; d = d.addDays(1)) {
+            const int weekday = d.dayOfWeek();
+            const bool holiday = holidays.contains(d);
+            const QString kind = holiday        ? QStringLiteral("F")
+                                 : weekday == 7 ? QStringLiteral("D")
+                                 : weekday == 6 ? QStringLiteral("S")
+                                                : QStringLiteral("H");
+            rows.add(CalendarDayRow{code, type, initials, d, kind,
+                                    !holiday && weekday <= lastWorkingWeekday});
+            ++summary.calendarDays;
         }
-        summary.calendarDays = table.rows();
     }
 
     // Payroll weeks run Monday to Sunday and belong to the month they start in.
-    {
-        TableInserter table(db, QStringLiteral("NM_SEMHN"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("ANO_PERI"),
-                                       QStringLiteral("MES_PERI"), QStringLiteral("FEC_INIC"),
-                                       QStringLiteral("FEC_FINA")}));
-        QDate monday(year, 1, 1);
-        monday = monday.addDays((8 - monday.dayOfWeek()) % 7);
-        for (; monday.year() <= year + 1; monday = monday.addDays(7))
-            table.insert(audited(
-                {code, monday.year(), monday.month(), date(monday), date(monday.addDays(6))}));
-        summary.payrollWeeks = table.rows();
+    QDate monday(year, 1, 1);
+    monday = monday.addDays((8 - monday.dayOfWeek()) % 7);
+    for (; monday.year() <= year + 1; monday = monday.addDays(7)) {
+        rows.add(PayrollWeekRow{code, monday.year(), monday.month(), monday, monday.addDays(6)});
+        ++summary.payrollWeeks;
     }
 
-    {
-        TableInserter table(db, QStringLiteral("NM_PERIO"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_PARE"),
-                                       QStringLiteral("FEC_DESD"), QStringLiteral("FEC_HAST")}));
-        for (int y = year; y <= year + 1; ++y) {
-            for (int m = 1; m <= 12; ++m) {
-                const QDate first(y, m, 1);
-                table.insert(audited(
-                    {code, kMonthlyPeriods, date(first), date(first.addMonths(1).addDays(-1))}));
-            }
+    for (int y = year; y <= year + 1; ++y)
+        for (int m = 1; m <= 12; ++m) {
+            const QDate first(y, m, 1);
+            rows.add(
+                PayrollPeriodRow{code, kMonthlyPeriods, first, first.addMonths(1).addDays(-1)});
+            ++summary.payrollPeriods;
         }
-        summary.payrollPeriods = table.rows();
-    }
-
     return summary;
 }
 
@@ -617,16 +536,8 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
     if (year < 1984 || year > 9998)
         throw Exception(
             QStringLiteral("The demo year must lie between 1984 and 9998, not %1").arg(year));
-    const auto date = [&](const QDate& d) { return dialect.bindDateTime(fromQDate(d)); };
-    const auto optionalDate = [&](const std::optional<QDate>& d) {
-        return d ? date(*d) : QVariant();
-    };
-    const auto optionalInt = [](const std::optional<int>& v) {
-        return v ? QVariant(*v) : QVariant();
-    };
-    const Audit audit(dialect, year);
-    const auto withAudit = [&](const QStringList& columns) { return audit.columns(columns); };
-    const auto audited = [&](const QVariantList& values) { return audit.values(values); };
+    SchoolRows rows(db, dialect, demoStamp(year), SchoolRows::Sending::Batched,
+                    QStringLiteral("Demo company"));
 
     const SchoolYear school(year);
     const QList<Teacher> teachers = buildTeachers(school);
@@ -636,24 +547,18 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
 
     // Countries and political divisions. Country 0 is a placeholder that lookups never find.
     {
-        TableInserter countries(db, QStringLiteral("GN_PAISE"),
-                                withAudit({QStringLiteral("cod_pais"), QStringLiteral("nom_pais"),
-                                           QStringLiteral("abr_pais"), QStringLiteral("ind_pais"),
-                                           QStringLiteral("cod_mone")}));
-        countries.insert(audited({0, QStringLiteral("NO APLICA"), QStringLiteral("NA"), 0, 0}));
-        countries.insert(
-            audited({170, QStringLiteral("COLOMBIA"), QStringLiteral("COL"), 57, 170}));
-        countries.insert(
-            audited({218, QStringLiteral("ECUADOR"), QStringLiteral("ECU"), 593, 840}));
-        countries.insert(audited({604, QStringLiteral("PERU"), QStringLiteral("PER"), 51, 604}));
-        countries.insert(
-            audited({862, QStringLiteral("VENEZUELA"), QStringLiteral("VEN"), 58, 928}));
-        summary.countries = countries.rows();
+        const QStringList columns = {QStringLiteral("cod_pais"), QStringLiteral("nom_pais"),
+                                     QStringLiteral("abr_pais"), QStringLiteral("ind_pais"),
+                                     QStringLiteral("cod_mone")};
+        const QString table = QStringLiteral("GN_PAISE");
+        rows.add(table, columns, {0, QStringLiteral("NO APLICA"), QStringLiteral("NA"), 0, 0});
+        rows.add(table, columns, {170, QStringLiteral("COLOMBIA"), QStringLiteral("COL"), 57, 170});
+        rows.add(table, columns, {218, QStringLiteral("ECUADOR"), QStringLiteral("ECU"), 593, 840});
+        rows.add(table, columns, {604, QStringLiteral("PERU"), QStringLiteral("PER"), 51, 604});
+        rows.add(table, columns,
+                 {862, QStringLiteral("VENEZUELA"), QStringLiteral("VEN"), 58, 928});
+        summary.countries = rows.rows(table);
 
-        TableInserter divisions(db, QStringLiteral("GN_DIVIP"),
-                                withAudit({QStringLiteral("cod_pais"), QStringLiteral("cod_dpto"),
-                                           QStringLiteral("cod_mpio"), QStringLiteral("cod_loca"),
-                                           QStringLiteral("nom_mpio")}));
         struct Division {
             int department, municipality, locality;
             const char* name;
@@ -668,140 +573,82 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
             {25, 754, 0, "SOACHA"},    {76, 0, 0, "VALLE DEL CAUCA"}, {76, 1, 0, "CALI"},
         };
         for (const Division& d : colombia)
-            divisions.insert(audited(
-                {170, d.department, d.municipality, d.locality, QString::fromUtf8(d.name)}));
-        summary.divisions = divisions.rows();
+            rows.add(QStringLiteral("GN_DIVIP"),
+                     {QStringLiteral("cod_pais"), QStringLiteral("cod_dpto"),
+                      QStringLiteral("cod_mpio"), QStringLiteral("cod_loca"),
+                      QStringLiteral("nom_mpio")},
+                     {170, d.department, d.municipality, d.locality, QString::fromUtf8(d.name)});
+        summary.divisions = rows.rows(QStringLiteral("GN_DIVIP"));
     }
 
-    {
-        TableInserter program(db, QStringLiteral("GN_PROGR"),
-                              withAudit({QStringLiteral("COD_PROG"), QStringLiteral("NOM_PROG")}));
-        program.insert(audited({QStringLiteral("VNmDphdn"),
-                                QStringLiteral("PROCESO DE HORARIO DOCENTES A NOVEDADES")}));
-    }
-    static_cast<SchoolCompanySummary&>(summary) = writeSchoolCompany(
-        db, dialect, year, kDemoCompany, kCompanyName, QStringLiteral("900456789-1"));
+    rows.add(ProgramRow{kDemoProgram, QStringLiteral("PROCESO DE HORARIO DOCENTES A NOVEDADES")});
+    static_cast<SchoolCompanySummary&>(summary) =
+        writeSchoolCompany(rows, year, kDemoCompany, kCompanyName, QStringLiteral("900456789-1"));
 
-    {
-        TableInserter employees(
-            db, QStringLiteral("BI_EMPLE"),
-            withAudit({QStringLiteral("cod_empr"), QStringLiteral("cod_empl"),
-                       QStringLiteral("nom_empl"), QStringLiteral("ape_empl")}));
-        TableInserter contracts(
-            db, QStringLiteral("NM_CONTR"),
-            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
-                       QStringLiteral("NRO_CONT"), QStringLiteral("IND_ACTI"),
-                       QStringLiteral("FEC_INGR"), QStringLiteral("FEC_VENC"),
-                       QStringLiteral("FEC_DEJA"), QStringLiteral("COD_GPRO")}));
-        TableInserter assignments(db, QStringLiteral("NM_DHODO"),
-                                  withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
-                                             QStringLiteral("NRO_CONT"), QStringLiteral("COD_CARG"),
-                                             QStringLiteral("COD_CCOS"), QStringLiteral("COD_TNOM"),
-                                             QStringLiteral("FEC_REIN"), QStringLiteral("PER_ACAD"),
-                                             QStringLiteral("FEC_VENC"), QStringLiteral("COD_CADO"),
-                                             QStringLiteral("HOR_SEMA"), QStringLiteral("SUE_BASI"),
-                                             QStringLiteral("IND_ACTI")}));
-        TableInserter lines(db, QStringLiteral("NM_DDHOD"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
-                                       QStringLiteral("NRO_CONT"), QStringLiteral("COD_COGN"),
-                                       QStringLiteral("INT_DIUR"), QStringLiteral("INT_NOCT"),
-                                       QStringLiteral("COD_CCOS"), QStringLiteral("COD_ASIG"),
-                                       QStringLiteral("COD_GRUP"), QStringLiteral("FEC_INIC"),
-                                       QStringLiteral("FEC_FINA"), QStringLiteral("DIA_SEMA"),
-                                       QStringLiteral("POR_CENT"), QStringLiteral("COD_FRAN")}));
-
-        for (const Teacher& teacher : teachers) {
-            if (teacher.hasEmployeeRow)
-                employees.insert(
-                    audited({kDemoCompany, teacher.id, teacher.givenNames, teacher.surnames}));
-            for (const Contract& contract : teacher.contracts) {
-                const bool saturday = contract.shift == Shift::Saturday;
-                const QString position = contract.shift == Shift::Day     ? QStringLiteral("DOCHC")
-                                         : contract.shift == Shift::Night ? QStringLiteral("DOCNO")
-                                                                          : QStringLiteral("DOCSA");
-                const int costCentre =
-                    contract.lines.isEmpty() ? 0 : contract.lines.front().costCentre;
-                const int hours = weeklyHours(contract, school);
-                if (teacher.hasContractRow)
-                    contracts.insert(audited({kDemoCompany, teacher.id, contract.number,
-                                              contract.indicator, date(contract.start),
-                                              date(contract.end), optionalDate(contract.left),
-                                              saturday ? kSaturdayGroup : kWeekdayGroup}));
-                assignments.insert(
-                    audited({kDemoCompany, teacher.id, contract.number, position, costCentre, 1,
-                             QVariant(), QStringLiteral("A"), date(contract.end), contract.category,
-                             hours, hours * hourValue(contract.category) * 4, contract.indicator}));
-                for (const Line& line : contract.lines)
-                    lines.insert(audited(
-                        {kDemoCompany, teacher.id, contract.number, line.payrollConcept,
-                         optionalInt(line.dayHours), optionalInt(line.nightHours), line.costCentre,
-                         line.subject, line.group, date(line.from), date(line.to),
-                         QString::number(line.weekday), line.percent, line.franchise}));
-            }
+    for (const Teacher& teacher : teachers) {
+        if (teacher.hasEmployeeRow)
+            rows.add(EmployeeRow{kDemoCompany, teacher.id, teacher.givenNames, teacher.surnames});
+        for (const Contract& contract : teacher.contracts) {
+            const bool saturday = contract.shift == Shift::Saturday;
+            const int hours = weeklyHours(contract, school);
+            if (teacher.hasContractRow)
+                rows.add(ContractRow{kDemoCompany, teacher.id, contract.number, contract.indicator,
+                                     contract.start, contract.end, contract.left,
+                                     saturday ? kSaturdayGroup : kWeekdayGroup});
+            rows.add(setup::hourlyAssignment(
+                kDemoCompany, teacher.id, contract.number, contract.shift,
+                contract.lines.isEmpty() ? 0 : contract.lines.front().costCentre, contract.end,
+                contract.category, hours, hours * hourValue(contract.category) * 4,
+                contract.indicator));
+            for (const Line& line : contract.lines)
+                rows.add(TimetableLineRow{
+                    kDemoCompany, teacher.id, contract.number, line.payrollConcept, line.dayHours,
+                    line.nightHours, line.costCentre, line.subject, line.group, line.from, line.to,
+                    QString::number(line.weekday), line.percent, line.franchise, std::nullopt});
         }
-        summary.employees = employees.rows();
-        summary.contracts = assignments.rows();
-        summary.withoutContract = assignments.rows() - contracts.rows();
-        summary.teachers = kTeachers;
+    }
+    summary.employees = rows.rows(QStringLiteral("BI_EMPLE"));
+    summary.contracts = rows.rows(QStringLiteral("NM_DHODO"));
+    summary.withoutContract = summary.contracts - rows.rows(QStringLiteral("NM_CONTR"));
+    summary.teachers = kTeachers;
 
-        // A second company with one night teacher and no payroll parameters: its run pays
-        // the subsidy under concept 0.
+    // A second company with one night teacher and no payroll parameters: its run pays the
+    // subsidy under concept 0.
+    {
         const double id = 91000001;
         const QString number = QStringLiteral("HN%1-001").arg(year);
         summary.secondCompanyName = QStringLiteral("COLEGIO NOCTURNO EL PORVENIR");
-        TableInserter company(db, QStringLiteral("GN_EMPRE"),
-                              withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("NOM_EMPR"),
-                                         QStringLiteral("NIT_EMPR"), QStringLiteral("PAI_EMPR")}));
-        company.insert(audited(
-            {kDemoSecondCompany, summary.secondCompanyName, QStringLiteral("900111222-3"), 170}));
-        TableInserter category(db, QStringLiteral("NM_DCADO"),
-                               withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_CADO"),
-                                          QStringLiteral("NOM_CADO"), QStringLiteral("VAL_CADO")}));
-        category.insert(audited({kDemoSecondCompany, 1, QStringLiteral("UNICA"), 30000}));
-        TableInserter group(db, QStringLiteral("NM_GPROT"),
-                            withAudit({QStringLiteral("COD_EMPR"), QStringLiteral("COD_GPRO"),
-                                       QStringLiteral("NOM_GPRO"), QStringLiteral("CAL_NORM"),
-                                       QStringLiteral("INI_CALN"), QStringLiteral("COD_PARE")}));
-        group.insert(audited({kDemoSecondCompany, 1, QStringLiteral("DOCENTES NOCTURNOS"),
-                              kDemoWeekdayCalendar, kWeekdayCalendarInitials, kMonthlyPeriods}));
-        employees.insert(audited(
-            {kDemoSecondCompany, id, QStringLiteral("RAFAEL"), QStringLiteral("MENDOZA ACOSTA")}));
-        contracts.insert(
-            audited({kDemoSecondCompany, id, number, kActive, date(school.contractStart),
-                     date(school.contractEnd), QVariant(), 1}));
-        assignments.insert(audited({kDemoSecondCompany, id, number, QStringLiteral("DOCNO"), 140, 1,
-                                    QVariant(), QStringLiteral("A"), date(school.contractEnd), 1, 4,
-                                    4 * 30000.0 * 4, kActive}));
-        const int before = lines.rows();
+        rows.add(CompanyRow{
+            kDemoSecondCompany, summary.secondCompanyName, QStringLiteral("900111222-3"), 170, {}});
+        rows.add(CategoryRow{kDemoSecondCompany, 1, QStringLiteral("UNICA"), 30000});
+        rows.add(ProcessGroupRow{kDemoSecondCompany, 1, QStringLiteral("DOCENTES NOCTURNOS"),
+                                 kDemoWeekdayCalendar, kWeekdayCalendarInitials, kMonthlyPeriods});
+        rows.add(EmployeeRow{kDemoSecondCompany, id, QStringLiteral("RAFAEL"),
+                             QStringLiteral("MENDOZA ACOSTA")});
+        rows.add(ContractRow{kDemoSecondCompany, id, number, kActive, school.contractStart,
+                             school.contractEnd, std::nullopt, 1});
+        rows.add(setup::hourlyAssignment(kDemoSecondCompany, id, number, Shift::Night, 140,
+                                         school.contractEnd, 1, 4, 4 * 30000.0 * 4, kActive));
+        const int before = rows.rows(QStringLiteral("NM_DDHOD"));
         for (const int weekday : {2, 4})
-            lines.insert(
-                audited({kDemoSecondCompany, id, number, kDemoNightConcept, 0, 2, 140,
-                         QStringLiteral("MATC5"), QStringLiteral("C501"), date(school.start),
-                         date(school.end), QString::number(weekday), 100.0, QStringLiteral("A")}));
+            rows.add(TimetableLineRow{kDemoSecondCompany, id, number, kDemoNightConcept, 0, 2, 140,
+                                      QStringLiteral("MATC5"), QStringLiteral("C501"), school.start,
+                                      school.end, QString::number(weekday), 100.0,
+                                      QStringLiteral("A"), std::nullopt});
         summary.secondCompanyTeachers = 1;
-        summary.secondCompanyLines = lines.rows() - before;
-        summary.timetableLines = lines.rows();
+        summary.secondCompanyLines = rows.rows(QStringLiteral("NM_DDHOD")) - before;
+        summary.timetableLines = rows.rows(QStringLiteral("NM_DDHOD"));
     }
 
     // Novelties already there: earlier ones of a teacher's concept (the next number follows
     // the highest), another process's under a subject's concept whose observation contains
     // the subject code, and subsidy novelties no longer pending, one per month end.
     {
-        TableInserter novelties(
-            db, QStringLiteral("NM_NOVED"),
-            withAudit(
-                {QStringLiteral("cod_empr"), QStringLiteral("rmt_nove"), QStringLiteral("cod_empl"),
-                 QStringLiteral("nro_cont"), QStringLiteral("cod_conc"), QStringLiteral("sec_conc"),
-                 QStringLiteral("fec_pago"), QStringLiteral("fec_real"), QStringLiteral("tip_nove"),
-                 QStringLiteral("can_nove"), QStringLiteral("val_cuot"), QStringLiteral("val_tota"),
-                 QStringLiteral("sal_nove"), QStringLiteral("cod_ccos"), QStringLiteral("obs_erva"),
-                 QStringLiteral("est_nove")}));
         const auto novelty = [&](const Teacher& t, int conceptCode, int sequence,
                                  const QDate& payment, double quantity, const QString& text,
                                  const QString& state, int costCentre) {
-            novelties.insert(audited({kDemoCompany, 0, t.id, t.contracts[0].number, conceptCode,
-                                      sequence, date(payment), date(payment), QStringLiteral("V"),
-                                      quantity, quantity * 1000.0, 0, 0, costCentre, text, state}));
+            rows.add(NoveltyRow{kDemoCompany, t.id, t.contracts[0].number, conceptCode, sequence,
+                                payment, quantity, quantity * 1000.0, costCentre, text, state});
         };
         const Teacher& earlier = teachers[0];
         const Line& first = earlier.contracts[0].lines[0];
@@ -820,8 +667,9 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
                     QStringLiteral("SUBSIDIO TRANSPORTE NOVEDAD DOCENTE"), QStringLiteral("L"),
                     paidCentre);
         }
-        summary.novelties = novelties.rows();
+        summary.novelties = rows.rows(QStringLiteral("NM_NOVED"));
     }
+    rows.flush();
     return summary;
 }
 

@@ -27,72 +27,6 @@ constexpr int kDemoTeachers = 40;
 constexpr int kCategoryWithoutValue = 5;
 constexpr int kOvertimeConcept = 20; // other processes' concepts
 constexpr int kDeductionConcept = 30;
-// Keeps a statement's bound values under SQLite's oldest limit.
-constexpr int kValuesPerStatement = 990;
-
-// Multi-row INSERTs, each text prepared once and reused. Names are ours; every value is bound.
-class BatchInserter {
-public:
-    BatchInserter(QSqlDatabase& db, QString table, QStringList columns)
-        : m_db(db)
-        , m_table(std::move(table))
-        , m_columns(std::move(columns))
-        , m_rowsPerStatement(std::max(1, kValuesPerStatement / int(m_columns.size())))
-        , m_full(db) {
-        prepare(m_full, m_rowsPerStatement);
-        m_pending.reserve(m_rowsPerStatement * m_columns.size());
-    }
-
-    void add(std::initializer_list<QVariant> values) {
-        Q_ASSERT(int(values.size()) == m_columns.size());
-        m_pending.append(values);
-        if (m_pending.size() == m_rowsPerStatement * m_columns.size())
-            send(m_full);
-    }
-
-    // Sends what is left; the inserter may go on being used.
-    void flush() {
-        if (m_pending.isEmpty())
-            return;
-        QSqlQuery rest(m_db);
-        prepare(rest, int(m_pending.size() / m_columns.size()));
-        send(rest);
-    }
-
-    int rows() const { return m_rows + int(m_pending.size() / m_columns.size()); }
-
-private:
-    void prepare(QSqlQuery& query, int rowCount) {
-        const QString row =
-            u'(' + QStringList(m_columns.size(), QStringLiteral("?")).join(u',') + u')';
-        const QString sql =
-            QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                .arg(m_table, m_columns.join(u','), QStringList(rowCount, row).join(u','));
-        if (!query.prepare(sql))
-            throw DatabaseError(
-                QStringLiteral("School load, %1: %2").arg(m_table, query.lastError().text()));
-    }
-
-    void send(QSqlQuery& query) {
-        for (int i = 0; i < m_pending.size(); ++i)
-            query.bindValue(i, m_pending[i]);
-        if (!query.exec())
-            throw DatabaseError(QStringLiteral("School load, %1 after row %2: %3")
-                                    .arg(m_table)
-                                    .arg(m_rows)
-                                    .arg(query.lastError().text().trimmed()));
-        m_rows += int(m_pending.size() / m_columns.size());
-        m_pending.clear();
-    }
-
-    QSqlDatabase& m_db;
-    QString m_table;
-    QStringList m_columns;
-    int m_rowsPerStatement;
-    QSqlQuery m_full;
-    QVariantList m_pending;
-    int m_rows = 0;
-};
 
 // The same numbers on every platform: the engine's output is specified, the distributions
 // of the standard library are not.
@@ -108,7 +42,7 @@ private:
     std::mt19937 m_engine;
 };
 
-enum class Shift { Day, Night, Saturday };
+using setup::Shift;
 
 struct Line {
     int payConcept = kDemoDayConcept;
@@ -466,47 +400,12 @@ SchoolLoadSummary loadSchool(QSqlDatabase& db, const SqlDialect& dialect, int ye
                             .arg(options.companies)
                             .arg(kSchoolMinTeachers));
 
-    QHash<qint64, QVariant> dates;
-    const auto date = [&](const QDate& d) -> const QVariant& {
-        auto it = dates.find(d.toJulianDay());
-        if (it == dates.end())
-            it = dates.insert(d.toJulianDay(), dialect.bindDateTime(fromQDate(d)));
-        return *it;
-    };
-    const auto optionalInt = [](const std::optional<int>& v) {
-        return v ? QVariant(*v) : QVariant();
-    };
-    const QVariant stamp =
-        dialect.bindDateTime(fromQDateTime(QDateTime(QDate(year, 1, 2), QTime(8, 0))));
-    const QVariant user(kUser);
-    const QVariant active(QStringLiteral("A"));
-
-    BatchInserter employees(db, QStringLiteral("BI_EMPLE"),
-                            {QStringLiteral("cod_empr"), QStringLiteral("cod_empl"),
-                             QStringLiteral("nom_empl"), QStringLiteral("ape_empl"),
-                             QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"),
-                             QStringLiteral("ACT_ESTA")});
-    BatchInserter contracts(db, QStringLiteral("NM_CONTR"),
-                            {QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
-                             QStringLiteral("NRO_CONT"), QStringLiteral("IND_ACTI"),
-                             QStringLiteral("FEC_INGR"), QStringLiteral("FEC_VENC"),
-                             QStringLiteral("COD_GPRO"), QStringLiteral("ACT_USUA"),
-                             QStringLiteral("ACT_HORA"), QStringLiteral("ACT_ESTA")});
-    BatchInserter assignments(
-        db, QStringLiteral("NM_DHODO"),
-        {QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT"),
-         QStringLiteral("COD_CARG"), QStringLiteral("COD_CCOS"), QStringLiteral("COD_TNOM"),
-         QStringLiteral("PER_ACAD"), QStringLiteral("FEC_VENC"), QStringLiteral("COD_CADO"),
-         QStringLiteral("HOR_SEMA"), QStringLiteral("SUE_BASI"), QStringLiteral("IND_ACTI"),
-         QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"), QStringLiteral("ACT_ESTA")});
-    BatchInserter lines(
-        db, QStringLiteral("NM_DDHOD"),
-        {QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT"),
-         QStringLiteral("COD_COGN"), QStringLiteral("INT_DIUR"), QStringLiteral("INT_NOCT"),
-         QStringLiteral("COD_CCOS"), QStringLiteral("COD_ASIG"), QStringLiteral("COD_GRUP"),
-         QStringLiteral("FEC_INIC"), QStringLiteral("FEC_FINA"), QStringLiteral("DIA_SEMA"),
-         QStringLiteral("POR_CENT"), QStringLiteral("COD_FRAN"), QStringLiteral("ACT_USUA"),
-         QStringLiteral("ACT_HORA"), QStringLiteral("ACT_ESTA")});
+    const RowStamp stamp{kUser, QDateTime(QDate(year, 1, 2), QTime(8, 0))};
+    SchoolRows rows(db, dialect, stamp, SchoolRows::Sending::Batched,
+                    QStringLiteral("School load"));
+    // Each further school is set up as the demo sets up its own.
+    SchoolRows schools(db, dialect, setup::demoStamp(year), SchoolRows::Sending::Batched,
+                       QStringLiteral("School load"));
     SchoolLoadSummary summary;
     summary.historyMonths = options.historyMonths;
     const QList<int> codes = schoolCompanies(options.companies);
@@ -516,52 +415,45 @@ SchoolLoadSummary loadSchool(QSqlDatabase& db, const SqlDialect& dialect, int ye
                           (k < options.teachers % options.companies ? 1 : 0);
         const int first = last + 1;
         last += share;
-        summary.schools.append({codes[k], share});
-        const QVariant company(codes[k]);
-        if (codes[k] != kDemoCompany)
-            setup::writeSchoolCompany(db, dialect, year, codes[k],
-                                      QStringLiteral("COLEGIO DISTRITAL %1").arg(codes[k]),
-                                      QStringLiteral("899%1-%2")
-                                          .arg(codes[k], 6, 10, QLatin1Char('0'))
-                                          .arg(codes[k] % 10));
+        const int company = codes[k];
+        summary.schools.append({company, share});
+        if (company != kDemoCompany)
+            setup::writeSchoolCompany(
+                schools, year, company, QStringLiteral("COLEGIO DISTRITAL %1").arg(company),
+                QStringLiteral("899%1-%2").arg(company, 6, 10, QLatin1Char('0')).arg(company % 10));
         for (int number = std::max(first, kDemoTeachers + 1); number <= last; ++number) {
             const Teacher teacher = makeTeacher(number, year);
-            const QVariant id(teacher.id);
             ++summary.teachers;
             if (teacher.hasEmployeeRow)
-                employees.add({company, id, QStringLiteral("DOCENTE %1").arg(number),
-                               QStringLiteral("CARGA ESCOLAR"), user, stamp, active});
+                rows.add(EmployeeRow{company, teacher.id, QStringLiteral("DOCENTE %1").arg(number),
+                                     QStringLiteral("CARGA ESCOLAR")});
             for (const Contract& contract : teacher.contracts) {
-                const QVariant contractNo(contract.number);
                 const bool saturday = contract.shift == Shift::Saturday;
                 const int hours = weeklyHours(contract);
-                const int costCentre = contract.lines.front().costCentre;
                 if (contract.hasRow)
-                    contracts.add({company, id, contractNo, contract.indicator,
-                                   date(contract.start), date(contract.end), saturday ? 2 : 1, user,
-                                   stamp, active});
-                assignments.add({company, id, contractNo,
-                                 contract.shift == Shift::Day     ? QStringLiteral("DOCHC")
-                                 : contract.shift == Shift::Night ? QStringLiteral("DOCNO")
-                                                                  : QStringLiteral("DOCSA"),
-                                 costCentre, 1, QStringLiteral("A"), date(contract.end),
-                                 contract.category, hours,
-                                 hours * valueOfCategory(contract.category) * 4, contract.indicator,
-                                 user, stamp, active});
+                    rows.add(ContractRow{company, teacher.id, contract.number, contract.indicator,
+                                         contract.start, contract.end, std::nullopt,
+                                         saturday ? 2 : 1});
+                rows.add(setup::hourlyAssignment(
+                    company, teacher.id, contract.number, contract.shift,
+                    contract.lines.front().costCentre, contract.end, contract.category, hours,
+                    hours * valueOfCategory(contract.category) * 4, contract.indicator));
                 for (const Line& line : contract.lines)
-                    lines.add({company, id, contractNo, line.payConcept, optionalInt(line.dayHours),
-                               optionalInt(line.nightHours), line.costCentre, line.subject,
-                               line.group, date(line.from), date(line.to), line.weekday,
-                               line.percent, line.franchise, user, stamp, active});
+                    rows.add(TimetableLineRow{
+                        company, teacher.id, contract.number, line.payConcept, line.dayHours,
+                        line.nightHours, line.costCentre, line.subject, line.group, line.from,
+                        line.to, line.weekday, line.percent, line.franchise, std::nullopt});
             }
         }
     }
-    for (BatchInserter* table : {&employees, &contracts, &assignments, &lines})
-        table->flush();
-    summary.contracts = assignments.rows();
-    summary.timetableLines = lines.rows();
+    schools.flush();
+    rows.flush();
+    summary.contracts = rows.rows(QStringLiteral("NM_DHODO"));
+    summary.timetableLines = rows.rows(QStringLiteral("NM_DDHOD"));
+    const QVariant stampValue = dialect.bindDateTime(fromQDateTime(stamp.at));
     for (const int code : codes)
-        summary.novelties += writeNovelties(db, dialect, year, options.historyMonths, stamp, code);
+        summary.novelties +=
+            writeNovelties(db, dialect, year, options.historyMonths, stampValue, code);
     return summary;
 }
 
