@@ -2,6 +2,10 @@
 
 #include "tests/engine/engine_fixture.h"
 
+#include "resources/demo/school_rows.h"
+
+#include <memory>
+
 #include <optional>
 
 namespace varnel::test {
@@ -31,71 +35,53 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        exec(QStringLiteral("INSERT INTO NM_PARCO (COD_EMPR, COD_TRAN) VALUES (1, 40)"));
-        exec(QStringLiteral(
-            "INSERT INTO NM_DCADO (COD_EMPR, COD_CADO, VAL_CADO) VALUES (1, 1, 25)"));
-        exec(
-            QStringLiteral("INSERT INTO NM_DCADO (COD_EMPR, COD_CADO, VAL_CADO) VALUES (1, 2, 0)"));
-        exec(QStringLiteral("INSERT INTO NM_GPROT (COD_EMPR, COD_GPRO, CAL_NORM, INI_CALN, "
-                            "COD_PARE) VALUES (1, 1, 1, 'HC', 1)"));
-        for (QDate d(2026, 2, 1); d <= QDate(2026, 4, 30); d = d.addDays(1)) {
-            const bool working = d.dayOfWeek() <= 5 && d != QDate(2026, 3, 9);
-            exec(QStringLiteral("INSERT INTO GN_CALEN (COD_EMPR, COD_TIPC, INI_TIPC, FEC_CALE, "
-                                "TIP_DIAS, IND_LABO) VALUES (1, 1, 'HC', ?, 'H', ?)"),
-                 {dialect().bindDateTime(fromQDate(d)),
-                  working ? QStringLiteral("S") : QStringLiteral("N")});
-        }
+        school = std::make_unique<SchoolRows>(
+            m_db, dialect(),
+            RowStamp{QStringLiteral("OTRO"), QDateTime(QDate(2026, 1, 2), QTime(0, 0))},
+            SchoolRows::Sending::AtOnce, QStringLiteral("Engine school"));
+        school->add(PayrollParametersRow{1, 40});
+        school->add(CategoryRow{1, 1, std::nullopt, 25});
+        school->add(CategoryRow{1, 2, std::nullopt, 0});
+        school->add(ProcessGroupRow{1, 1, std::nullopt, 1, QStringLiteral("HC"), 1});
+        for (QDate d(2026, 2, 1); d <= QDate(2026, 4, 30); d = d.addDays(1))
+            school->add(CalendarDayRow{1, 1, QStringLiteral("HC"), d, QStringLiteral("H"),
+                                       d.dayOfWeek() <= 5 && d != QDate(2026, 3, 9)});
         for (const int first : {2, 9, 16})
-            exec(QStringLiteral("INSERT INTO NM_SEMHN (COD_EMPR, ANO_PERI, MES_PERI, FEC_INIC, "
-                                "FEC_FINA) VALUES (1, 2026, 3, ?, ?)"),
-                 {day(2026, 3, first), day(2026, 3, first + 6)});
-        for (const int month : {2, 3, 4})
-            exec(QStringLiteral("INSERT INTO NM_PERIO (COD_EMPR, COD_PARE, FEC_DESD, FEC_HAST) "
-                                "VALUES (1, 1, ?, ?)"),
-                 {day(2026, month, 1), dialect().bindDateTime(fromQDate(
-                                           QDate(2026, month, 1).addMonths(1).addDays(-1)))});
+            school->add(
+                PayrollWeekRow{1, 2026, 3, QDate(2026, 3, first), QDate(2026, 3, first + 6)});
+        for (const int month : {2, 3, 4}) {
+            const QDate start(2026, month, 1);
+            school->add(PayrollPeriodRow{1, 1, start, start.addMonths(1).addDays(-1)});
+        }
         addTeacher(kTeacher, QStringLiteral("C1"));
         setProcessDate(2026, 3, 31);
+    }
+
+    void TearDown() override {
+        school.reset();
+        EngineTest::TearDown();
     }
 
     void addTeacher(double id, const QString& contract, int category = 1,
                     QDate hired = {2026, 1, 1}, QDate ends = {2026, 12, 31}, int company = 1,
                     const QString& state = QStringLiteral("A")) {
-        exec(QStringLiteral("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, "
-                            "FEC_INGR, FEC_VENC, COD_GPRO) VALUES (?, ?, ?, ?, ?, ?, 1)"),
-             {company, id, contract, state, dialect().bindDateTime(fromQDate(hired)),
-              dialect().bindDateTime(fromQDate(ends))});
-        exec(QStringLiteral("INSERT INTO NM_DHODO (COD_EMPR, COD_EMPL, NRO_CONT, COD_CCOS, "
-                            "FEC_VENC, COD_CADO, IND_ACTI) VALUES (?, ?, ?, 100, ?, ?, ?)"),
-             {company, id, contract, day(2026, 12, 31), category, state});
+        school->add(ContractRow{company, id, contract, state, hired, ends, std::nullopt, 1});
+        AssignmentRow assignment;
+        assignment.company = company;
+        assignment.id = id;
+        assignment.contract = contract;
+        assignment.costCentre = 100;
+        assignment.ends = QDate(2026, 12, 31);
+        assignment.category = category;
+        assignment.indicator = state;
+        school->add(assignment);
     }
 
     void addLine(const Line& l, double teacher = kTeacher,
                  const QString& contract = QStringLiteral("C1")) {
-        const auto orNull = [](const auto& v, QMetaType::Type type) {
-            return v ? QVariant(*v) : QVariant(QMetaType(type));
-        };
-        QVariantList values = {teacher,
-                               contract,
-                               orNull(l.conceptCode, QMetaType::Int),
-                               orNull(l.day, QMetaType::Int),
-                               orNull(l.night, QMetaType::Int),
-                               l.costCentre,
-                               orNull(l.subject, QMetaType::QString),
-                               dialect().bindDateTime(fromQDate(l.from)),
-                               dialect().bindDateTime(fromQDate(l.to)),
-                               l.weekday,
-                               l.percent,
-                               l.franchise};
-        if (l.key)
-            values << *l.key;
-        exec(QStringLiteral(
-                 "INSERT INTO NM_DDHOD (COD_EMPR, COD_EMPL, NRO_CONT, COD_COGN, INT_DIUR, "
-                 "INT_NOCT, COD_CCOS, COD_ASIG, COD_GRUP, FEC_INIC, FEC_FINA, DIA_SEMA, "
-                 "POR_CENT, COD_FRAN%1) VALUES (1, ?, ?, ?, ?, ?, ?, ?, 'G1', ?, ?, ?, ?, ?%2)")
-                 .arg(l.key ? QStringLiteral(", RMT_HORA") : QString(),
-                      l.key ? QStringLiteral(", ?") : QString()),
-             values);
+        school->add(TimetableLineRow{1, teacher, contract, l.conceptCode, l.day, l.night,
+                                     l.costCentre, l.subject, QStringLiteral("G1"), l.from, l.to,
+                                     l.weekday, l.percent, l.franchise, l.key});
     }
 
     // A novelty of another kind, written as another process would.
@@ -103,15 +89,11 @@ protected:
                     double quantity = 1, const QString& state = QStringLiteral("D"),
                     double teacher = kTeacher, const QString& contract = QStringLiteral("C1"),
                     int costCentre = 100) {
-        exec(QStringLiteral(
-                 "INSERT INTO NM_NOVED (cod_empr, rmt_nove, cod_empl, nro_cont, cod_conc, "
-                 "sec_conc, fec_pago, fec_real, tip_nove, can_nove, val_cuot, val_tota, "
-                 "sal_nove, cod_ccos, obs_erva, est_nove, act_usua, act_hora, act_esta) "
-                 "VALUES (1, 0, ?, ?, ?, ?, ?, ?, 'V', ?, 0, 0, 0, ?, ?, ?, 'OTRO', ?, 'A')"),
-             {teacher, contract, conceptCode, sequence, dialect().bindDateTime(fromQDate(payment)),
-              dialect().bindDateTime(fromQDate(payment)), quantity, costCentre, observation, state,
-              day(2026, 1, 2)});
+        school->add(NoveltyRow{1, teacher, contract, conceptCode, sequence, payment, quantity, 0,
+                               costCentre, observation, state});
     }
+
+    std::unique_ptr<SchoolRows> school; // the fixture's rows, in the database at once
 };
 
 } // namespace varnel::test

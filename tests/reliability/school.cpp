@@ -1,6 +1,6 @@
 #include "tests/reliability/school.h"
 
-#include "host/runtime/date_time.h"
+#include "resources/demo/school_rows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,36 +19,9 @@ const char* const kSchoolTables[] = {"NM_NOVED", "NM_DDHOD", "NM_DHODO", "NM_CON
                                      "BI_EMPLE", "GN_CALEN", "NM_SEMHN", "NM_PERIO",
                                      "NM_PARCO", "NM_DCADO", "NM_GPROT", "GN_DLOGE"};
 
-class Inserter {
-public:
-    // The company goes into the text as %1: it is the test's own number.
-    Inserter(const DbContext& ctx, int company, const QString& sql)
-        : m_ctx(ctx)
-        , m_query(ctx.db()) {
-        if (!m_query.prepare(sql.arg(company)))
-            throw std::runtime_error((m_query.lastError().text() + "\n" + sql).toStdString());
-    }
-    void operator()(const QVariantList& values) {
-        for (int i = 0; i < values.size(); ++i)
-            m_query.bindValue(i, values[i]);
-        if (!m_query.exec())
-            throw std::runtime_error(m_query.lastError().text().toStdString());
-    }
-    QVariant date(const QDate& d) const { return m_ctx.dialect().bindDateTime(fromQDate(d)); }
-
-private:
-    const DbContext& m_ctx;
-    QSqlQuery m_query;
-};
-
-QVariant nullInt() {
-    return QVariant(QMetaType(QMetaType::Int));
-}
-QVariant optionalInt(const std::optional<int>& v) {
-    return v ? QVariant(*v) : nullInt();
-}
-QVariant optionalText(const std::optional<QString>& v) {
-    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::QString));
+// Who wrote the rows of a test's school: another process, at the start of the year.
+RowStamp otherProcess() {
+    return {QStringLiteral("OTRO"), QDateTime(QDate(kSchoolYear, 1, 2), QTime(0, 0))};
 }
 
 } // namespace
@@ -65,12 +38,17 @@ QDate School::paymentDate(const Teacher& t) const {
 }
 
 void installSchoolCompany(const DbContext& ctx, int company) {
-    ctx.exec(QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR) "
-                            "VALUES (%1, 'COLEGIO %1', '900000000-%1', 170)")
-                 .arg(company));
+    QSqlDatabase db = ctx.db();
+    SchoolRows rows(db, ctx.dialect(), std::nullopt, SchoolRows::Sending::AtOnce,
+                    QStringLiteral("School company"));
+    rows.add(CompanyRow{company,
+                        QStringLiteral("COLEGIO %1").arg(company),
+                        QStringLiteral("900000000-%1").arg(company),
+                        170,
+                        {}});
     if (ctx.scalar(QStringLiteral("SELECT COUNT(*) FROM GN_PROGR")).toInt() == 0)
-        ctx.exec(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG, NOM_PROG) VALUES ('VNmDphdn', "
-                                "'PROCESO DE HORARIO DOCENTES A NOVEDADES')"));
+        rows.add(ProgramRow{QStringLiteral("VNmDphdn"),
+                            QStringLiteral("PROCESO DE HORARIO DOCENTES A NOVEDADES")});
 }
 
 void installSchool(const DbContext& ctx, const School& s, int company) {
@@ -81,106 +59,71 @@ void installSchool(const DbContext& ctx, const School& s, int company) {
                      .arg(QLatin1String(table))
                      .arg(company));
 
-    Inserter category(ctx, company,
-                      QStringLiteral("INSERT INTO NM_DCADO (COD_EMPR, COD_CADO, VAL_CADO) "
-                                     "VALUES (%1, ?, ?)"));
-    category({1, 25.0});
-    category({2, 0.0});
-    category({3, 12.5});
-    ctx.exec(QStringLiteral("INSERT INTO NM_GPROT (COD_EMPR, COD_GPRO, CAL_NORM, INI_CALN, "
-                            "COD_PARE) VALUES (%1, 1, 1, 'HC', 1)")
-                 .arg(company));
+    SchoolRows rows(db, ctx.dialect(), otherProcess(), SchoolRows::Sending::Batched,
+                    QStringLiteral("Test school"));
+    rows.add(CategoryRow{company, 1, std::nullopt, 25.0});
+    rows.add(CategoryRow{company, 2, std::nullopt, 0.0});
+    rows.add(CategoryRow{company, 3, std::nullopt, 12.5});
+    rows.add(ProcessGroupRow{company, 1, std::nullopt, 1, QStringLiteral("HC"), 1});
     if (s.hasSubsidyConcept)
-        ctx.exec(QStringLiteral("INSERT INTO NM_PARCO (COD_EMPR, COD_TRAN) VALUES (%1, %2)")
-                     .arg(company)
-                     .arg(kSubsidyConcept));
+        rows.add(PayrollParametersRow{company, kSubsidyConcept});
 
-    Inserter calendar(ctx, company,
-                      QStringLiteral("INSERT INTO GN_CALEN (COD_EMPR, COD_TIPC, INI_TIPC, "
-                                     "FEC_CALE, TIP_DIAS, IND_LABO) VALUES "
-                                     "(%1, 1, 'HC', ?, 'H', ?)"));
     const QDate first = s.monthStart();
     for (int offset = -14; offset < first.daysInMonth() + 14; ++offset) {
         const QDate d = s.day(offset);
         const bool holiday =
             std::find(s.holidays.begin(), s.holidays.end(), offset) != s.holidays.end();
-        const bool working =
-            !holiday && (d.dayOfWeek() <= 5 || (s.saturdaysWork && d.dayOfWeek() == 6));
-        calendar({calendar.date(d), working ? QStringLiteral("S") : QStringLiteral("N")});
+        rows.add(CalendarDayRow{
+            company, 1, QStringLiteral("HC"), d, QStringLiteral("H"),
+            !holiday && (d.dayOfWeek() <= 5 || (s.saturdaysWork && d.dayOfWeek() == 6))});
     }
-
-    Inserter week(ctx, company,
-                  QStringLiteral("INSERT INTO NM_SEMHN (COD_EMPR, ANO_PERI, MES_PERI, "
-                                 "FEC_INIC, FEC_FINA) VALUES (%1, ?, ?, ?, ?)"));
     for (int w = 0; w < s.weekCount; ++w)
-        week({kSchoolYear, s.month, week.date(s.day(s.weeksStart + 7 * w)),
-              week.date(s.day(s.weeksStart + 7 * w + 6))});
-
-    Inserter period(ctx, company,
-                    QStringLiteral("INSERT INTO NM_PERIO (COD_EMPR, COD_PARE, FEC_DESD, "
-                                   "FEC_HAST) VALUES (%1, 1, ?, ?)"));
+        rows.add(PayrollWeekRow{company, kSchoolYear, s.month, s.day(s.weeksStart + 7 * w),
+                                s.day(s.weeksStart + 7 * w + 6)});
     for (int m = -1; m <= 1; ++m) {
         const QDate start = first.addMonths(m);
         const QDate end = start.addDays(start.daysInMonth() - 1);
         if (s.halfMonthPeriods) {
-            period({period.date(start), period.date(start.addDays(14))});
-            period({period.date(start.addDays(15)), period.date(end)});
+            rows.add(PayrollPeriodRow{company, 1, start, start.addDays(14)});
+            rows.add(PayrollPeriodRow{company, 1, start.addDays(15), end});
         } else {
-            period({period.date(start), period.date(end)});
+            rows.add(PayrollPeriodRow{company, 1, start, end});
         }
     }
 
-    Inserter contract(ctx, company,
-                      QStringLiteral("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, "
-                                     "IND_ACTI, FEC_INGR, FEC_VENC, COD_GPRO) VALUES "
-                                     "(%1, ?, ?, ?, ?, ?, 1)"));
-    Inserter assignment(ctx, company,
-                        QStringLiteral("INSERT INTO NM_DHODO (COD_EMPR, COD_EMPL, NRO_CONT, "
-                                       "COD_CCOS, FEC_VENC, COD_CADO, IND_ACTI) VALUES "
-                                       "(%1, ?, ?, ?, ?, ?, 'A')"));
-    Inserter employee(ctx, company,
-                      QStringLiteral("INSERT INTO BI_EMPLE (cod_empr, cod_empl, nom_empl, "
-                                     "ape_empl) VALUES (%1, ?, 'Nombre', 'Apellido')"));
-    Inserter line(
-        ctx, company,
-        QStringLiteral("INSERT INTO NM_DDHOD (COD_EMPR, COD_EMPL, NRO_CONT, COD_COGN, "
-                       "INT_DIUR, INT_NOCT, COD_CCOS, COD_ASIG, COD_GRUP, FEC_INIC, FEC_FINA, "
-                       "DIA_SEMA, POR_CENT, COD_FRAN, RMT_HORA) VALUES "
-                       "(%1, ?, ?, ?, ?, ?, ?, ?, 'G1', ?, ?, ?, ?, ?, ?)"));
     std::set<double> named;
     // RMT_HORA of the line before: the numbers follow those of the other company's lines.
     int key = ctx.scalar(QStringLiteral("SELECT MAX(RMT_HORA) FROM NM_DDHOD")).toInt();
     for (const Teacher& t : s.teachers) {
         if (t.hasContract)
-            contract({t.id, t.contract, t.state, contract.date(s.day(t.hired)),
-                      contract.date(s.day(t.ends))});
-        assignment({t.id, t.contract, t.costCentre,
-                    t.assignmentEnds ? assignment.date(s.day(*t.assignmentEnds))
-                                     : QVariant(QMetaType(QMetaType::QString)),
-                    t.category});
+            rows.add(ContractRow{company, t.id, t.contract, t.state, s.day(t.hired), s.day(t.ends),
+                                 std::nullopt, 1});
+        AssignmentRow assignment;
+        assignment.company = company;
+        assignment.id = t.id;
+        assignment.contract = t.contract;
+        assignment.costCentre = t.costCentre;
+        if (t.assignmentEnds)
+            assignment.ends = s.day(*t.assignmentEnds);
+        assignment.category = t.category;
+        rows.add(assignment);
         if (named.insert(t.id).second)
-            employee({t.id});
+            rows.add(
+                EmployeeRow{company, t.id, QStringLiteral("Nombre"), QStringLiteral("Apellido")});
         // The lines are numbered in their order but stored in the reverse one, as a timetable
         // edited over the years leaves them: no result may depend on how the database keeps
         // them.
-        const int first = key + 1;
+        const int firstKey = key + 1;
         key += int(t.lines.size());
         for (int i = int(t.lines.size()) - 1; i >= 0; --i) {
             const TimetableLine& l = t.lines[std::size_t(i)];
-            line({t.id, t.contract, optionalInt(l.conceptCode), optionalInt(l.dayHours),
-                  optionalInt(l.nightHours), l.costCentre, optionalText(l.subject),
-                  line.date(s.day(l.from)), line.date(s.day(l.to)), l.weekday, l.percent,
-                  l.franchise, first + i});
+            rows.add(TimetableLineRow{company, t.id, t.contract, l.conceptCode, l.dayHours,
+                                      l.nightHours, l.costCentre, l.subject, QStringLiteral("G1"),
+                                      s.day(l.from), s.day(l.to), l.weekday, l.percent, l.franchise,
+                                      firstKey + i});
         }
     }
 
-    Inserter novelty(
-        ctx, company,
-        QStringLiteral("INSERT INTO NM_NOVED (cod_empr, rmt_nove, cod_empl, nro_cont, "
-                       "cod_conc, sec_conc, fec_pago, fec_real, tip_nove, can_nove, "
-                       "val_cuot, val_tota, sal_nove, cod_ccos, obs_erva, est_nove, "
-                       "act_usua, act_hora, act_esta) VALUES "
-                       "(%1, 0, ?, ?, ?, ?, ?, ?, 'V', ?, 0, 0, 0, ?, ?, ?, 'OTRO', ?, 'A')"));
     std::set<std::tuple<double, QString, int, int>> taken;
     int nextSequence = 1;
     for (const EarlierNovelty& n : s.earlier) {
@@ -204,10 +147,10 @@ void installSchool(const DbContext& ctx, const School& s, int company) {
         while (!taken.insert({t.id, t.contract, n.conceptCode, sequence}).second)
             ++sequence;
         nextSequence = sequence % 5 + 1;
-        novelty({t.id, t.contract, n.conceptCode, sequence, novelty.date(paid), novelty.date(paid),
-                 n.quantity, n.atAssignmentCostCentre ? t.costCentre : 300, n.observation, n.state,
-                 novelty.date(QDate(kSchoolYear, 1, 2))});
+        rows.add(NoveltyRow{company, t.id, t.contract, n.conceptCode, sequence, paid, n.quantity, 0,
+                            n.atAssignmentCostCentre ? t.costCentre : 300, n.observation, n.state});
     }
+    rows.flush();
     if (!db.commit())
         throw std::runtime_error(db.lastError().text().toStdString());
 }
