@@ -17,6 +17,8 @@ namespace varnel::test {
 namespace {
 
 class ProcessForm : public ProcessFormTest {};
+// The cases that look only at the widgets.
+class ProcessFormWidgets : public ProcessFormTest {};
 
 TEST_P(ProcessForm, DefaultsAfterCreation) {
     EXPECT_EQ(form->EdtFecProc->text(), dateToStr(today()));
@@ -39,7 +41,7 @@ TEST_P(ProcessForm, DefaultsAfterCreation) {
     EXPECT_FALSE(module->QryNmDhodo->active());
 }
 
-TEST_P(ProcessForm, ControlsTheirPlacesAndTabOrder) {
+TEST_P(ProcessFormWidgets, ControlsTheirPlacesAndTabOrder) {
     EXPECT_EQ(form->Panel1->geometry(), QRect(29, 16, 573, 57));
     // The panel's controls stand in its own coordinates and wholly inside it.
     EXPECT_EQ(form->EdtFecProc->geometry(), QRect(85, 18, 80, 22));
@@ -165,7 +167,7 @@ TEST_P(ProcessForm, GridColumnsAndWidths) {
         QString::number(module->QryNmDhodo->recordCount())));
 }
 
-TEST_P(ProcessForm, WeeksComboOnExit) {
+TEST_P(ProcessFormWidgets, WeeksComboOnExit) {
     struct Case {
         const char* text;
         bool refused;
@@ -191,7 +193,7 @@ TEST_P(ProcessForm, WeeksComboOnExit) {
     }
 }
 
-TEST_P(ProcessForm, LeavingTheWeeksComboShowsTheMessage) {
+TEST_P(ProcessFormWidgets, LeavingTheWeeksComboShowsTheMessage) {
     ScopedScriptedMessages messages;
     form->CBxNroSema->setCurrentText(QStringLiteral("7"));
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
@@ -235,7 +237,7 @@ TEST_P(ProcessForm, SelectionChecksTheDateFirst) {
     }
 }
 
-TEST_P(ProcessForm, DateBoxAndDateButtonFollowEachOther) {
+TEST_P(ProcessFormWidgets, DateBoxAndDateButtonFollowEachOther) {
     setDate(2024, 5, 31);
     EXPECT_EQ(form->VlFecProc->TextoFecha(), dateToStr(encodeDate(2024, 5, 31)));
     form->EdtFecProc->clear(); // an empty box leaves the button's date alone
@@ -251,7 +253,7 @@ TEST_P(ProcessForm, DateBoxAndDateButtonFollowEachOther) {
     EXPECT_EQ(form->EdtFecProc->text(), dateToStr(encodeDate(2024, 6, 14)));
 }
 
-TEST_P(ProcessForm, InputsAreReadFromTheControls) {
+TEST_P(ProcessFormWidgets, InputsAreReadFromTheControls) {
     ProcessInputs& inputs = *form;
     form->EdtFecProc->setText(QStringLiteral("texto"));
     form->CBxNroSema->setCurrentText(QStringLiteral("4"));
@@ -266,6 +268,7 @@ TEST_P(ProcessForm, InputsAreReadFromTheControls) {
 }
 
 VARNEL_INSTANTIATE_DB_TEST(ProcessForm);
+VARNEL_INSTANTIATE_WIDGET_TEST(ProcessFormWidgets);
 
 } // namespace
 } // namespace varnel::test

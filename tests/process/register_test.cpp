@@ -236,7 +236,10 @@ TEST_P(RunRegisterTest, RegistroButtonPrintsTheTotalsAndTheChart) {
         EXPECT_TRUE(text.contains(formatFloat(QStringLiteral("#,##0.00"), centre.value)));
 }
 
-TEST_P(RunRegisterTest, PreviewBoxStandsBelowTheOtherTwoUnticked) {
+// The new box and button where they stand: widgets only.
+class RunRegisterWidgets : public ProcessFormTest {};
+
+TEST_P(RunRegisterWidgets, PreviewBoxStandsBelowTheOtherTwoUnticked) {
     const QCheckBox* box = form->ChkVistaPrevia;
     EXPECT_EQ(box->text(), QStringLiteral("Solo vista previa (no grabar)"));
     EXPECT_FALSE(box->isChecked());
@@ -256,6 +259,7 @@ TEST_P(RunRegisterTest, PreviewBoxStandsBelowTheOtherTwoUnticked) {
 }
 
 VARNEL_INSTANTIATE_DB_TEST(RunRegisterTest);
+VARNEL_INSTANTIATE_WIDGET_TEST(RunRegisterWidgets);
 
 } // namespace
 } // namespace varnel::test

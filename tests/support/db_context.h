@@ -97,3 +97,10 @@ std::string backendParamName(const ::testing::TestParamInfo<Backend>& info);
         Backends, Fixture,                                                                         \
         ::testing::Values(::varnel::test::Backend::Sqlite, ::varnel::test::Backend::Postgres),     \
         ::varnel::test::backendParamName)
+
+// A fixture whose cases look only at widgets: the form needs a database to open, but what the
+// cases check is the same whichever it reads, so they run once, on SQLite.
+#define VARNEL_INSTANTIATE_WIDGET_TEST(Fixture)                                                    \
+    INSTANTIATE_TEST_SUITE_P(Backends, Fixture,                                                    \
+                             ::testing::Values(::varnel::test::Backend::Sqlite),                   \
+                             ::varnel::test::backendParamName)

@@ -1,7 +1,7 @@
 #include "form_fixture.h"
 
-#include "host/framework/notes_control.h"
 #include "host/core/scripted_messages.h"
+#include "host/framework/notes_control.h"
 
 #include "host/runtime/exception.h"
 
@@ -25,6 +25,9 @@ protected:
                                   "VALUES (2, 'COLEGIO SEGUNDO', '800', 170)"));
     }
 };
+
+// The cases that look only at the widgets.
+class ProcessFormWidgets : public DemoFormTest {};
 
 TEST_P(ProcessFormOnDemo, ControlsAreFoundByComponentName) {
     auto& f = form();
@@ -78,7 +81,7 @@ TEST_P(ProcessFormOnDemo, UnknownLoginCompanyFailsTheCreation) {
     }
 }
 
-TEST_P(ProcessFormOnDemo, ResizeAndReportModules) {
+TEST_P(ProcessFormWidgets, ResizeAndReportModules) {
     auto& f = form();
     f.CambiarTamano(700, 420);
     EXPECT_EQ(f.size(), QSize(700, 420));
@@ -92,7 +95,7 @@ TEST_P(ProcessFormOnDemo, ResizeAndReportModules) {
     EXPECT_EQ(f.reportModules().size(), 2);
 }
 
-TEST_P(ProcessFormOnDemo, HelpShowsTheNotes) {
+TEST_P(ProcessFormWidgets, HelpShowsTheNotes) {
     varnel::ScopedScriptedMessages script;
     auto& f = form();
     f.NotasVarnel->setTituloForma(QStringLiteral("Proceso de Horario Docentes a Novedades"));
@@ -104,5 +107,6 @@ TEST_P(ProcessFormOnDemo, HelpShowsTheNotes) {
 }
 
 VARNEL_INSTANTIATE_DB_TEST(ProcessFormOnDemo);
+VARNEL_INSTANTIATE_WIDGET_TEST(ProcessFormWidgets);
 
 } // namespace

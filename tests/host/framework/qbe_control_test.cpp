@@ -19,6 +19,8 @@ using varnel::QbeOperator;
 using varnel::test::DemoFormTest;
 
 class QbeOnDemo : public DemoFormTest {};
+// The cases that look only at the widgets.
+class QbeWidgets : public DemoFormTest {};
 
 TEST_P(QbeOnDemo, NarrowsTheTeacherListOfAForm) {
     auto& f = form();
@@ -99,7 +101,7 @@ TEST_P(QbeOnDemo, RefusedValueNamesFieldAndLeavesDataset) {
     EXPECT_EQ(listed(), before);
 }
 
-TEST_P(QbeOnDemo, OnClickErrorKeepsTheDialogClosed) {
+TEST_P(QbeWidgets, OnClickErrorKeepsTheDialogClosed) {
     varnel::ScopedScriptedMessages script;
     auto& f = form();
     f.VLDBQbe1->OnClick = [](QObject*) {
@@ -151,5 +153,6 @@ TEST_P(QbeOnDemo, DialogAppliesOrRefusesWhatTheUserTyped) {
 }
 
 VARNEL_INSTANTIATE_DB_TEST(QbeOnDemo);
+VARNEL_INSTANTIATE_WIDGET_TEST(QbeWidgets);
 
 } // namespace
