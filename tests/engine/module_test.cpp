@@ -30,64 +30,151 @@ TEST(DtmNmDphdn, OneInstanceThatPublishesItsProvidersWhileItLives) {
     EXPECT_TRUE(ProviderRegistry::instance().find(QStringLiteral("DtsPTemporal")));
 }
 
-TEST(DtmNmDphdn, DatasetsAsDeclared) {
+// The module's datasets are made from their declarations: what each declaration says is what
+// the dataset is, in the declared order.
+TEST(DtmNmDphdn, EachDatasetIsWhatItsDeclarationSays) {
     TDtmNmDphdn module;
-    QStringList names;
-    for (Dataset* d : module.datasets())
-        names << d->objectName();
-    EXPECT_EQ(names, (QStringList{"QryNmDhodo", "QryBiEmple", "QryNmDdhod", "QryInsNmNoved",
-                                  "QryNmNoved", "QrySecConcNoved", "QryNmDcado", "QryNmSemhn",
-                                  "QryNmContr", "QryGnCalen", "QryDelNmNoved", "QryNmPerio",
-                                  "QryNmParco", "CdsSubTran", "QryActNmNoved"}));
-    for (Dataset* d : module.datasets())
-        EXPECT_EQ(d->active(), d == module.CdsSubTran) << d->objectName().toStdString();
-    EXPECT_TRUE(module.CdsSubTran->isEmpty());
-
-    EXPECT_EQ(module.QryNmDdhod->params().names(),
-              (QStringList{"PCODEMPR", "PCODEMPL", "PNROCONT", "PFECPROC", "PFECIMES"}));
-    EXPECT_EQ(module.QryNmPerio->params().names(),
-              (QStringList{"PSM_COD_EMPR", "PSM_COD_PARE", "PDT_FEC_PROC"}));
-    EXPECT_EQ(module.QryActNmNoved->params().names().join(u',').toLower(),
-              module.QryNmNoved->params().names().join(u',').toLower());
-    EXPECT_EQ(module.QryActNmNoved->params()[4].dataType(), FieldType::DateTime);
-    EXPECT_EQ(module.QryInsNmNoved->params().count(), 14);
-    EXPECT_EQ(module.QryInsNmNoved->params().paramByName(QStringLiteral("NUM_CUOT")).dataType(),
-              FieldType::Unknown);
-
-    struct FieldCase {
-        Dataset* dataset;
-        const char* field;
-        FieldType type;
-        int size;
-        bool fixed, required;
-        const char* label;
-    };
-    const FieldCase fields[] = {
-        {module.QryNmDhodo, "NRO_CONT", FieldType::FixedChar, 12, true, false, "Nro. Contrato"},
-        {module.QryNmDhodo, "SUE_BASI", FieldType::Float, 0, false, false, "Sueldo Básico"},
-        {module.QryNmDhodo, "DtfApeEmpleado", FieldType::String, 25, false, false, "Apellidos"},
-        {module.QryNmNoved, "sec_conc", FieldType::SmallInt, 0, false, true, "sec_conc"},
-        {module.QryNmNoved, "obs_erva", FieldType::FixedChar, 255, true, false, "obs_erva"},
-        {module.QryActNmNoved, "sec_conc", FieldType::Integer, 0, false, true, "sec_conc"},
-        {module.QryActNmNoved, "obs_erva", FieldType::String, 255, false, false, "obs_erva"},
-        {module.QryActNmNoved, "act_hora", FieldType::DateTime, 0, false, true, "act_hora"},
-        {module.CdsSubTran, "FEC_HABI", FieldType::DateTime, 0, false, false, "FEC_HABI"},
-    };
-    for (const FieldCase& c : fields) {
-        SCOPED_TRACE(c.field);
-        const Field& f = c.dataset->fieldByName(QString::fromLatin1(c.field));
-        EXPECT_EQ(f.dataType(), c.type);
-        EXPECT_EQ(f.size(), c.size);
-        EXPECT_EQ(f.isFixedChar(), c.fixed);
-        EXPECT_EQ(f.isRequired(), c.required);
-        EXPECT_EQ(f.displayLabel(), QString::fromUtf8(c.label));
+    const QList<DNmDphdn::DatasetDecl>& declared = DNmDphdn::moduleDatasets();
+    ASSERT_EQ(module.datasets().size(), declared.size());
+    for (qsizetype i = 0; i < declared.size(); ++i) {
+        const DNmDphdn::DatasetDecl& d = declared[i];
+        Dataset* dataset = module.datasets()[i];
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(dataset->objectName(), QLatin1String(d.name));
+        // A local dataset is there to be filled; the others open when the run asks.
+        EXPECT_EQ(dataset->active(), d.kind == DNmDphdn::DatasetKind::Local);
+        for (const DNmDphdn::FieldDecl& f : d.fields) {
+            SCOPED_TRACE(f.name);
+            const Field* field = dataset->findField(QLatin1String(f.name));
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->dataType(), f.type);
+            EXPECT_EQ(field->size(), f.size);
+            EXPECT_EQ(field->displayLabel(),
+                      f.label ? QString::fromUtf8(f.label) : QString::fromLatin1(f.name));
+            EXPECT_EQ(field->isFixedChar(), bool(f.flags & DNmDphdn::kFixed));
+            EXPECT_EQ(field->isRequired(), bool(f.flags & DNmDphdn::kRequired));
+            EXPECT_EQ(field->isCurrency(), bool(f.flags & DNmDphdn::kCurrency));
+            EXPECT_EQ(field->isCalculated(), bool(f.flags & DNmDphdn::kCalculated));
+        }
+        auto* client = qobject_cast<SClientDataSet*>(dataset);
+        if (d.kind == DNmDphdn::DatasetKind::Local) {
+            EXPECT_EQ(client, nullptr);
+            continue;
+        }
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(client->providerName(), d.provider ? QString::fromLatin1(d.provider) : QString());
+        EXPECT_EQ(client->auditFields(), d.auditFields);
+        QStringList names;
+        for (const DNmDphdn::ParamDecl& p : d.params) {
+            names << QString::fromLatin1(p.name);
+            EXPECT_EQ(client->params().paramByName(names.last()).dataType(), p.type) << p.name;
+        }
+        EXPECT_EQ(client->params().names().join(u',').toLower(), names.join(u',').toLower());
     }
-    EXPECT_TRUE(module.QryNmDhodo->fieldByName(QStringLiteral("SUE_BASI")).isCurrency());
-    EXPECT_TRUE(module.QryNmDhodo->fieldByName(QStringLiteral("DtfNmbEmpresa")).isCalculated());
-    EXPECT_EQ(module.QryNmNoved->fieldCount(), 28);
-    EXPECT_TRUE(module.QryNmNoved->auditFields());
-    EXPECT_FALSE(module.QryActNmNoved->auditFields());
+    // Every provider the declarations name is published while the module lives.
+    for (const ProviderDef& p : DNmDphdn::moduleProviders())
+        EXPECT_TRUE(ProviderRegistry::instance().find(p.name)) << p.name.toStdString();
 }
+
+// What the declarations do on a database: each dataset opens with its parameters bound, each
+// statement of a holder prepares and binds, and the providers' key fields find the one row an
+// edit is meant for.
+class ModuleDeclarations : public SchoolTest {
+protected:
+    // A value of the parameter's type that names the fixture's school where it can.
+    Variant sample(FieldType type) {
+        switch (type) {
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+            return Variant(int16_t(1));
+        case FieldType::Float:
+            return Variant(kTeacher);
+        case FieldType::DateTime:
+        case FieldType::Date:
+            return Variant::fromDate(encodeDate(2026, 3, 31));
+        case FieldType::String:
+        case FieldType::FixedChar:
+            return Variant(QStringLiteral("C1"));
+        default:
+            return Variant();
+        }
+    }
+
+    void bindSamples(SClientDataSet& dataset, const DNmDphdn::DatasetDecl& d) {
+        for (const DNmDphdn::ParamDecl& p : d.params)
+            dataset.params().paramByName(QString::fromLatin1(p.name)).setValue(sample(p.type));
+    }
+
+    SClientDataSet& dataset(const char* name) {
+        return *qobject_cast<SClientDataSet*>(
+            module->findChild<Dataset*>(QString::fromLatin1(name)));
+    }
+};
+
+TEST_P(ModuleDeclarations, EveryClientDatasetOpensWithItsParametersBound) {
+    addLine({});
+    addNovelty(10, 1, {2026, 3, 31}, QStringLiteral("MAT06"));
+    for (const DNmDphdn::DatasetDecl& d : DNmDphdn::moduleDatasets()) {
+        if (d.kind != DNmDphdn::DatasetKind::Client)
+            continue;
+        SCOPED_TRACE(d.name);
+        SClientDataSet& client = dataset(d.name);
+        client.close();
+        bindSamples(client, d);
+        EXPECT_NO_THROW(client.open());
+        EXPECT_TRUE(client.active());
+        client.close();
+    }
+}
+
+TEST_P(ModuleDeclarations, EveryHolderStatementPreparesAndBinds) {
+    for (const DNmDphdn::DatasetDecl& d : DNmDphdn::moduleDatasets()) {
+        if (d.kind != DNmDphdn::DatasetKind::Holder || !d.statement)
+            continue;
+        SCOPED_TRACE(d.name);
+        // As the module sends it: the text, then a value for each parameter.
+        std::vector<Variant> values{Variant(dataset(d.name).commandText())};
+        for (const DNmDphdn::ParamDecl& p : d.params)
+            values.push_back(sample(p.type));
+        const int before = int(rows(QStringLiteral("SELECT * FROM NM_NOVED")).size());
+        Variant data(std::move(values));
+        Variant ownerData;
+        QString error;
+        EXPECT_EQ(conn.EjecutarSql(data, ownerData, error), 0) << error.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM NM_NOVED")).size(), before + 1);
+    }
+}
+
+TEST_P(ModuleDeclarations, TheKeyFieldsFindTheRowAnEditIsMeantFor) {
+    // Two rows that the lookup finds alike but for their sequence number.
+    addNovelty(10, 1, {2026, 3, 31}, QStringLiteral("MAT06"), 2);
+    addNovelty(10, 2, {2026, 3, 31}, QStringLiteral("MAT06"), 3);
+    for (const char* name : {"QryNmNoved", "QryActNmNoved"}) {
+        SCOPED_TRACE(name);
+        SClientDataSet& lookup = dataset(name);
+        lookup.close();
+        for (const auto& [param, value] :
+             {std::pair{"pcodempr", Variant(int16_t(1))}, std::pair{"pcodempl", Variant(kTeacher)},
+              std::pair{"pnrocont", Variant(QStringLiteral("C1"))},
+              std::pair{"pcodconc", Variant(int16_t(10))},
+              std::pair{"pfecproc", Variant::fromDate(encodeDate(2026, 3, 31))},
+              std::pair{"pcodccos", Variant(int16_t(100))},
+              std::pair{"PCODASIG", Variant(QStringLiteral("MAT06"))}})
+            lookup.params().paramByName(QString::fromLatin1(param)).setValue(value);
+        lookup.open();
+        ASSERT_EQ(lookup.recordCount(), 2);
+        const double first = lookup.fieldByName(QStringLiteral("can_nove")).asFloat();
+        lookup.edit();
+        lookup.fieldByName(QStringLiteral("can_nove")).setAsFloat(first + 10);
+        lookup.post();
+        lookup.close();
+    }
+    // Both edits reached the first row, none the second.
+    EXPECT_EQ(rowTexts(QStringLiteral("SELECT sec_conc, can_nove FROM NM_NOVED ORDER BY sec_conc")),
+              (QStringList{"1|22", "2|3"}));
+}
+
+VARNEL_INSTANTIATE_DB_TEST(ModuleDeclarations);
 
 class TeacherList : public SchoolTest {};
 
