@@ -54,21 +54,8 @@ private:
 
 using setup::Shift;
 
-struct Line {
-    int payrollConcept = kDemoDayConcept;
-    std::optional<int> dayHours;
-    std::optional<int> nightHours;
-    int costCentre = 0;
-    QString subject;
-    QString group;
-    QDate from;
-    QDate to;
-    int weekday = 1;
-    double percent = 100;
-    QString franchise = QStringLiteral("A");
-
-    int hours() const { return dayHours.value_or(0) + nightHours.value_or(0); }
-};
+// A timetable line as it is written; company, teacher and contract are filled in then.
+using Line = TimetableLineRow;
 
 struct Contract {
     QString number;
@@ -143,33 +130,33 @@ Line makeLine(Lcg& rng, Shift shift, int level, const QStringList& subjects,
         const int grade = level == 110   ? 1 + rng.below(5)
                           : level == 120 ? 6 + rng.below(4)
                                          : 10 + rng.below(2);
-        line.payrollConcept = kDemoDayConcept;
+        line.conceptCode = kDemoDayConcept;
         line.costCentre = level;
         line.subject = subject + twoDigits(grade);
         line.group = QString::number(grade) + twoDigits(section);
-        line.weekday = 1 + rng.below(5);
+        line.weekday = QString::number(1 + rng.below(5));
         line.dayHours = rng.pick(hours);
         line.nightHours = 0;
         break;
     }
     case Shift::Night: {
         const int cycle = 3 + rng.below(4);
-        line.payrollConcept = kDemoNightConcept;
+        line.conceptCode = kDemoNightConcept;
         line.costCentre = 140;
         line.subject = subject + QStringLiteral("C") + QString::number(cycle);
         line.group = QStringLiteral("C%1%2").arg(cycle).arg(twoDigits(section));
-        line.weekday = 1 + rng.below(5);
+        line.weekday = QString::number(1 + rng.below(5));
         line.dayHours = 0;
         line.nightHours = 2 + rng.below(2);
         break;
     }
     case Shift::Saturday: {
         const int cycle = 3 + rng.below(4);
-        line.payrollConcept = kDemoSaturdayConcept;
+        line.conceptCode = kDemoSaturdayConcept;
         line.costCentre = 150;
         line.subject = subject + QStringLiteral("S") + QString::number(cycle);
         line.group = QStringLiteral("S%1%2").arg(cycle).arg(twoDigits(section));
-        line.weekday = 6;
+        line.weekday = QStringLiteral("6");
         line.dayHours = 2 + rng.below(3);
         line.nightHours = 0;
         break;
@@ -202,10 +189,10 @@ QList<Line> makeLines(Lcg& rng, Shift shift, int count, int level, const SchoolY
     QList<Line> lines = already;
     QSet<QString> seen;
     for (const Line& l : lines)
-        seen.insert(l.subject + u'/' + l.group + u'/' + QString::number(l.weekday));
+        seen.insert(*l.subject + u'/' + l.group + u'/' + l.weekday);
     for (int attempts = 0; lines.size() < already.size() + count && attempts < 100; ++attempts) {
         const Line line = makeLine(rng, shift, level, subjects, school);
-        const QString key = line.subject + u'/' + line.group + u'/' + QString::number(line.weekday);
+        const QString key = *line.subject + u'/' + line.group + u'/' + line.weekday;
         if (seen.contains(key))
             continue;
         seen.insert(key);
@@ -217,11 +204,11 @@ QList<Line> makeLines(Lcg& rng, Shift shift, int count, int level, const SchoolY
 Line fixedLine(const QString& subject, const QString& group, int costCentre, int weekday, int hours,
                const SchoolYear& school) {
     Line line;
-    line.payrollConcept = kDemoDayConcept;
+    line.conceptCode = kDemoDayConcept;
     line.costCentre = costCentre;
     line.subject = subject;
     line.group = group;
-    line.weekday = weekday;
+    line.weekday = QString::number(weekday);
     line.dayHours = hours;
     line.nightHours = 0;
     line.from = school.start;
@@ -350,7 +337,7 @@ QList<Teacher> buildTeachers(const SchoolYear& school) {
         line.to = school.end;
     };
     for (Line& line : dayContract(9).lines) { // Saturday classes in a Monday-to-Friday calendar
-        line.weekday = 6;
+        line.weekday = QStringLiteral("6");
         wholeYear(line);
     }
     // Mathematics of 6th grade on Monday and Thursday: one novelty adds up both lines.
@@ -600,11 +587,12 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
                 contract.lines.isEmpty() ? 0 : contract.lines.front().costCentre, contract.end,
                 contract.category, hours, hours * hourValue(contract.category) * 4,
                 contract.indicator));
-            for (const Line& line : contract.lines)
-                rows.add(TimetableLineRow{
-                    kDemoCompany, teacher.id, contract.number, line.payrollConcept, line.dayHours,
-                    line.nightHours, line.costCentre, line.subject, line.group, line.from, line.to,
-                    QString::number(line.weekday), line.percent, line.franchise, std::nullopt});
+            for (Line line : contract.lines) {
+                line.company = kDemoCompany;
+                line.id = teacher.id;
+                line.contract = contract.number;
+                rows.add(line);
+            }
         }
     }
     summary.employees = rows.rows(QStringLiteral("BI_EMPLE"));
@@ -653,8 +641,8 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
         const Teacher& earlier = teachers[0];
         const Line& first = earlier.contracts[0].lines[0];
         for (int n = 1; n <= 3; ++n)
-            novelty(earlier, first.payrollConcept, n, QDate(year, 1, 31), 4,
-                    QStringLiteral("Docentes - Asignatura ") + first.subject, QStringLiteral("L"),
+            novelty(earlier, *first.conceptCode, n, QDate(year, 1, 31), 4,
+                    QStringLiteral("Docentes - Asignatura ") + *first.subject, QStringLiteral("L"),
                     first.costCentre);
         const Teacher& adjusted = teachers[10]; // MAT06 on Monday and Thursday
         const Teacher& paid = teachers[1];

@@ -44,21 +44,8 @@ private:
 
 using setup::Shift;
 
-struct Line {
-    int payConcept = kDemoDayConcept;
-    std::optional<int> dayHours;
-    std::optional<int> nightHours;
-    int costCentre = 0;
-    QString subject;
-    QString group;
-    QDate from;
-    QDate to;
-    QString weekday;
-    double percent = 100;
-    QString franchise = QStringLiteral("A");
-
-    int hours() const { return dayHours.value_or(0) + nightHours.value_or(0); }
-};
+// A timetable line as it is written; company, teacher and contract are filled in then.
+using Line = TimetableLineRow;
 
 struct Contract {
     QString number;
@@ -101,6 +88,7 @@ QString twoDigits(int n) {
 
 Line randomLine(Dice& dice, Shift shift, int level, const QStringList& subjects, const Year& y) {
     Line line;
+    line.conceptCode = kDemoDayConcept;
     const QString subject = subjects[dice.below(int(subjects.size()))];
     const int section = 1 + dice.below(4);
     line.weekday = QString::number(1 + dice.below(5));
@@ -116,7 +104,7 @@ Line randomLine(Dice& dice, Shift shift, int level, const QStringList& subjects,
         line.nightHours = 0;
     } else if (shift == Shift::Night) {
         const int cycle = 3 + dice.below(4);
-        line.payConcept = kDemoNightConcept;
+        line.conceptCode = kDemoNightConcept;
         line.costCentre = 140;
         line.subject = subject + u'C' + QString::number(cycle);
         line.group = QStringLiteral("C%1%2").arg(cycle).arg(twoDigits(section));
@@ -124,7 +112,7 @@ Line randomLine(Dice& dice, Shift shift, int level, const QStringList& subjects,
         line.nightHours = 2 + dice.below(2);
     } else {
         const int cycle = 3 + dice.below(4);
-        line.payConcept = kDemoSaturdayConcept;
+        line.conceptCode = kDemoSaturdayConcept;
         line.costCentre = 150;
         line.subject = subject + u'S' + QString::number(cycle);
         line.group = QStringLiteral("S%1%2").arg(cycle).arg(twoDigits(section));
@@ -182,7 +170,7 @@ QList<Line> randomLines(Dice& dice, Shift shift, int count, const Year& y) {
     QSet<QString> seen;
     for (int attempts = 0; lines.size() < count && attempts < 200; ++attempts) {
         Line line = randomLine(dice, shift, level, subjects, y);
-        const QString key = line.subject + u'/' + line.group + u'/' + line.weekday;
+        const QString key = *line.subject + u'/' + line.group + u'/' + line.weekday;
         if (seen.contains(key))
             continue;
         seen.insert(key);
@@ -438,11 +426,12 @@ SchoolLoadSummary loadSchool(QSqlDatabase& db, const SqlDialect& dialect, int ye
                     company, teacher.id, contract.number, contract.shift,
                     contract.lines.front().costCentre, contract.end, contract.category, hours,
                     hours * valueOfCategory(contract.category) * 4, contract.indicator));
-                for (const Line& line : contract.lines)
-                    rows.add(TimetableLineRow{
-                        company, teacher.id, contract.number, line.payConcept, line.dayHours,
-                        line.nightHours, line.costCentre, line.subject, line.group, line.from,
-                        line.to, line.weekday, line.percent, line.franchise, std::nullopt});
+                for (Line line : contract.lines) {
+                    line.company = company;
+                    line.id = teacher.id;
+                    line.contract = contract.number;
+                    rows.add(line);
+                }
             }
         }
     }

@@ -118,6 +118,8 @@ struct TimetableLineRow { // NM_DDHOD
     double percent = 100;
     QString franchise = QStringLiteral("A");
     std::optional<int> key; // RMT_HORA; none: the database numbers the line
+
+    int hours() const { return dayHours.value_or(0) + nightHours.value_or(0); }
 };
 struct NoveltyRow { // NM_NOVED, numbered by the database
     int company = 0;
