@@ -1,6 +1,7 @@
 #include "demo_company.h"
 
 #include "colombian_holidays.h"
+#include "resources/demo/school_shape.h"
 #include "resources/setup_steps.h"
 
 #include "host/runtime/date_time.h"
@@ -23,16 +24,9 @@ namespace varnel {
 
 namespace {
 
-const QString kUser = QStringLiteral("DEMO");
 const QString kDemoProgram = QStringLiteral("VNmDphdn");
 const QString kActive = QStringLiteral("A");
 const QString kCompanyName = QStringLiteral("INSTITUTO EDUCATIVO LOS ALMENDROS");
-const QString kWeekdayCalendarInitials = QStringLiteral("HC");
-const QString kSaturdayCalendarInitials = QStringLiteral("SB");
-constexpr int kMonthlyPeriods = 1;
-constexpr int kWeekdayGroup = 1;
-constexpr int kSaturdayGroup = 2;
-constexpr int kCategoryWithoutValue = 5;
 constexpr int kTeachers = 40;
 
 // Same numbers on every platform and library, unlike the standard distributions.
@@ -52,70 +46,16 @@ private:
     quint32 m_state;
 };
 
+using setup::SchoolYear;
 using setup::Shift;
-
-// A timetable line as it is written; company, teacher and contract are filled in then.
-using Line = TimetableLineRow;
-
-struct Contract {
-    QString number;
-    Shift shift = Shift::Day;
-    QString indicator = QStringLiteral("A");
-    QDate start;
-    QDate end;
-    std::optional<QDate> left;
-    int category = 1;
-    QList<Line> lines;
-};
-
-struct Teacher {
-    double id = 0;
-    QString givenNames;
-    QString surnames;
-    bool hasEmployeeRow = true;
-    bool hasContractRow = true;
-    QList<Contract> contracts;
-};
-
-struct SchoolYear {
-    explicit SchoolYear(int y)
-        : year(y)
-        , start(y, 2, 2)
-        , firstTermEnd(y, 6, 19)
-        , secondTermStart(y, 7, 6)
-        , end(y, 11, 27)
-        , contractStart(y, 2, 1)
-        , contractEnd(y, 11, 30) {}
-    int year;
-    QDate start, firstTermEnd, secondTermStart, end, contractStart, contractEnd;
-};
-
-struct Category {
-    int code;
-    QString name;
-    double hourValue;
-};
-
-const QList<Category>& categories() {
-    static const QList<Category> list = {
-        {1, QStringLiteral("AUXILIAR"), 21500},
-        {2, QStringLiteral("ASISTENTE"), 26800},
-        {3, QStringLiteral("ASOCIADO"), 32400},
-        {4, QStringLiteral("TITULAR"), 38900},
-    };
-    return list;
-}
-
-double hourValue(int category) {
-    for (const Category& c : categories())
-        if (c.code == category)
-            return c.hourValue;
-    return 0;
-}
-
-QString twoDigits(int n) {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
+using Contract = setup::SchoolContract;
+using Line = setup::SchoolLine;
+using Teacher = setup::SchoolTeacher;
+using setup::contractNumber;
+using setup::kCategoryWithoutValue;
+using setup::kMonthlyPeriods;
+using setup::kWeekdayCalendarInitials;
+using setup::twoDigits;
 
 // One line of a shift, from the teacher's level and subjects.
 Line makeLine(Lcg& rng, Shift shift, int level, const QStringList& subjects,
@@ -171,16 +111,7 @@ Line makeLine(Lcg& rng, Shift shift, int level, const QStringList& subjects,
 // `count` lines of a shift, no two alike in subject, group and weekday.
 QList<Line> makeLines(Lcg& rng, Shift shift, int count, int level, const SchoolYear& school,
                       const QList<Line>& already = {}) {
-    static const QStringList lower = {
-        QStringLiteral("MAT"), QStringLiteral("ESP"), QStringLiteral("ING"), QStringLiteral("CNA"),
-        QStringLiteral("SOC"), QStringLiteral("EFI"), QStringLiteral("ART"), QStringLiteral("TEC"),
-        QStringLiteral("ETI"), QStringLiteral("REL"),
-    };
-    static const QStringList upper = {
-        QStringLiteral("MAT"), QStringLiteral("ESP"), QStringLiteral("ING"), QStringLiteral("FIS"),
-        QStringLiteral("QUI"), QStringLiteral("FIL"), QStringLiteral("ECO"), QStringLiteral("TEC"),
-    };
-    const QStringList& pool = level == 130 ? upper : lower;
+    const QStringList& pool = setup::subjectsOfLevel(level);
     // A teacher gives one or two subjects.
     QStringList subjects = {pool[rng.below(int(pool.size()))]};
     if (rng.below(2) == 1)
@@ -214,14 +145,6 @@ Line fixedLine(const QString& subject, const QString& group, int costCentre, int
     line.from = school.start;
     line.to = school.end;
     return line;
-}
-
-QString contractNumber(Shift shift, int year, int teacher) {
-    const QString prefix = shift == Shift::Day     ? QStringLiteral("HC")
-                           : shift == Shift::Night ? QStringLiteral("HN")
-                                                   : QStringLiteral("HS");
-    return QStringLiteral("%1%2-%3").arg(prefix).arg(year).arg(teacher + 1, 3, 10,
-                                                               QLatin1Char('0'));
 }
 
 QList<Teacher> buildTeachers(const SchoolYear& school) {
@@ -299,10 +222,10 @@ QList<Teacher> buildTeachers(const SchoolYear& school) {
 
         Contract contract;
         contract.shift = t < 30 ? Shift::Day : t < 36 ? Shift::Night : Shift::Saturday;
-        contract.number = contractNumber(contract.shift, school.year, t);
+        contract.number = contractNumber(contract.shift, school.year, t + 1, 3);
         contract.start = school.contractStart;
         contract.end = school.contractEnd;
-        contract.category = 1 + rng.below(int(categories().size()));
+        contract.category = 1 + rng.below(setup::categoryCount());
         const int level = contract.shift == Shift::Day ? rng.pick(dayLevels) : 0;
         const int lineCount = 1 + rng.below(8);
         contract.lines = makeLines(rng, contract.shift, lineCount, level, school);
@@ -317,7 +240,7 @@ QList<Teacher> buildTeachers(const SchoolYear& school) {
     {
         Contract night;
         night.shift = Shift::Night;
-        night.number = contractNumber(Shift::Night, school.year, 3);
+        night.number = contractNumber(Shift::Night, school.year, 4, 3);
         night.start = school.contractStart;
         night.end = school.contractEnd;
         night.category = dayContract(3).category;
@@ -393,7 +316,7 @@ QList<Teacher> buildTeachers(const SchoolYear& school) {
         dayContract(7).lines.append(before);
     }
     // An assignment whose contract row is missing.
-    teachers[20].hasContractRow = false;
+    teachers[20].contracts[0].hasRow = false;
     return teachers;
 }
 
@@ -409,121 +332,15 @@ int weeklyHours(const Contract& contract, const SchoolYear& school) {
     return std::max(first, second);
 }
 
-// A shield with an open book, drawn pixel by pixel (no font or paint device needed).
-QByteArray schoolLogo() {
-    const int width = 240;
-    const int height = 150;
-    QImage image(width, height, QImage::Format_RGB32);
-    const QRgb white = qRgb(255, 255, 255);
-    const QRgb navy = qRgb(0x1f, 0x3a, 0x68);
-    const QRgb gold = qRgb(0xf2, 0xc1, 0x4e);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            QRgb colour = white;
-            const double dx = (x - 120) / 50.0;
-            const double dy = (y - 80) / 62.0;
-            const bool shield =
-                x >= 70 && x <= 170 && y >= 12 && (y <= 80 || dx * dx + dy * dy <= 1.0);
-            if (shield) {
-                colour = navy;
-                // Two pages that rise towards the outer edges, split by the spine.
-                const int fromSpine = std::abs(x - 120);
-                const int top = 62 - fromSpine / 5;
-                if (fromSpine >= 3 && fromSpine <= 36 && y >= top && y <= top + 38)
-                    colour = gold;
-            }
-            image.setPixel(x, y, colour);
-        }
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 } // namespace
 
 namespace setup {
-
-RowStamp demoStamp(int year) {
-    return {kUser, QDateTime(QDate(year, 1, 2), QTime(8, 0))};
-}
-
-AssignmentRow hourlyAssignment(int company, double id, const QString& contract, Shift shift,
-                               int costCentre, const QDate& ends, int category, int weeklyHours,
-                               double salary, const QString& indicator) {
-    const QString position = shift == Shift::Day     ? QStringLiteral("DOCHC")
-                             : shift == Shift::Night ? QStringLiteral("DOCNO")
-                                                     : QStringLiteral("DOCSA");
-    return {company, id,       contract,    position, costCentre, 1, QStringLiteral("A"),
-            ends,    category, weeklyHours, salary,   indicator};
-}
-
-SchoolCompanySummary writeSchoolCompany(SchoolRows& rows, int year, int code, const QString& name,
-                                        const QString& taxId) {
-    SchoolCompanySummary summary;
-    rows.add(CompanyRow{code, name, taxId, 170, schoolLogo()});
-    rows.add(PayrollParametersRow{code, kDemoTransportConcept});
-
-    const int categoriesBefore = rows.rows(QStringLiteral("NM_DCADO"));
-    for (const Category& c : categories())
-        rows.add(CategoryRow{code, c.code, c.name, c.hourValue});
-    summary.categories = rows.rows(QStringLiteral("NM_DCADO")) - categoriesBefore;
-
-    rows.add(ProcessGroupRow{code, kWeekdayGroup, QStringLiteral("DOCENTES HORA CATEDRA"),
-                             kDemoWeekdayCalendar, kWeekdayCalendarInitials, kMonthlyPeriods});
-    rows.add(ProcessGroupRow{code, kSaturdayGroup, QStringLiteral("DOCENTES JORNADA SABATINA"),
-                             kDemoSaturdayCalendar, kSaturdayCalendarInitials, kMonthlyPeriods});
-    summary.processGroups = 2;
-
-    // Both calendars, every day of the two years: H working weekday, S Saturday, D Sunday,
-    // F public holiday.
-    QSet<QDate> holidays;
-    for (int y = year; y <= year + 1; ++y)
-        for (const QDate& d : colombianHolidays(y))
-            holidays.insert(d);
-    summary.holidays = int(holidays.size());
-    const QDate last(year + 1, 12, 31);
-    for (const auto& [type, initials, lastWorkingWeekday] :
-         {std::tuple{kDemoWeekdayCalendar, kWeekdayCalendarInitials, 5},
-          std::tuple{kDemoSaturdayCalendar, kSaturdayCalendarInitials, 6}}) {
-        for (QDate d(year, 1, 1); d <= last; d = d.addDays(1)) {
-            const int weekday = d.dayOfWeek();
-            const bool holiday = holidays.contains(d);
-            const QString kind = holiday        ? QStringLiteral("F")
-                                 : weekday == 7 ? QStringLiteral("D")
-                                 : weekday == 6 ? QStringLiteral("S")
-                                                : QStringLiteral("H");
-            rows.add(CalendarDayRow{code, type, initials, d, kind,
-                                    !holiday && weekday <= lastWorkingWeekday});
-            ++summary.calendarDays;
-        }
-    }
-
-    // Payroll weeks run Monday to Sunday and belong to the month they start in.
-    QDate monday(year, 1, 1);
-    monday = monday.addDays((8 - monday.dayOfWeek()) % 7);
-    for (; monday.year() <= year + 1; monday = monday.addDays(7)) {
-        rows.add(PayrollWeekRow{code, monday.year(), monday.month(), monday, monday.addDays(6)});
-        ++summary.payrollWeeks;
-    }
-
-    for (int y = year; y <= year + 1; ++y)
-        for (int m = 1; m <= 12; ++m) {
-            const QDate first(y, m, 1);
-            rows.add(
-                PayrollPeriodRow{code, kMonthlyPeriods, first, first.addMonths(1).addDays(-1)});
-            ++summary.payrollPeriods;
-        }
-    return summary;
-}
 
 DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int year) {
     if (year < 1984 || year > 9998)
         throw Exception(
             QStringLiteral("The demo year must lie between 1984 and 9998, not %1").arg(year));
-    SchoolRows rows(db, dialect, demoStamp(year), SchoolRows::Sending::Batched,
+    SchoolRows rows(db, dialect, setup::demoStamp(year), SchoolRows::Sending::Batched,
                     QStringLiteral("Demo company"));
 
     const SchoolYear school(year);
@@ -569,32 +386,13 @@ DemoSummary writeDemoCompany(QSqlDatabase& db, const SqlDialect& dialect, int ye
     }
 
     rows.add(ProgramRow{kDemoProgram, QStringLiteral("PROCESO DE HORARIO DOCENTES A NOVEDADES")});
-    static_cast<SchoolCompanySummary&>(summary) =
-        writeSchoolCompany(rows, year, kDemoCompany, kCompanyName, QStringLiteral("900456789-1"));
+    static_cast<SchoolCompanySummary&>(summary) = setup::writeSchoolCompany(
+        rows, year, kDemoCompany, kCompanyName, QStringLiteral("900456789-1"));
 
-    for (const Teacher& teacher : teachers) {
-        if (teacher.hasEmployeeRow)
-            rows.add(EmployeeRow{kDemoCompany, teacher.id, teacher.givenNames, teacher.surnames});
-        for (const Contract& contract : teacher.contracts) {
-            const bool saturday = contract.shift == Shift::Saturday;
-            const int hours = weeklyHours(contract, school);
-            if (teacher.hasContractRow)
-                rows.add(ContractRow{kDemoCompany, teacher.id, contract.number, contract.indicator,
-                                     contract.start, contract.end, contract.left,
-                                     saturday ? kSaturdayGroup : kWeekdayGroup});
-            rows.add(setup::hourlyAssignment(
-                kDemoCompany, teacher.id, contract.number, contract.shift,
-                contract.lines.isEmpty() ? 0 : contract.lines.front().costCentre, contract.end,
-                contract.category, hours, hours * hourValue(contract.category) * 4,
-                contract.indicator));
-            for (Line line : contract.lines) {
-                line.company = kDemoCompany;
-                line.id = teacher.id;
-                line.contract = contract.number;
-                rows.add(line);
-            }
-        }
-    }
+    for (const Teacher& teacher : teachers)
+        setup::writeTeacher(rows, kDemoCompany, teacher, [&](const Contract& contract) {
+            return weeklyHours(contract, school);
+        });
     summary.employees = rows.rows(QStringLiteral("BI_EMPLE"));
     summary.contracts = rows.rows(QStringLiteral("NM_DHODO"));
     summary.withoutContract = summary.contracts - rows.rows(QStringLiteral("NM_CONTR"));

@@ -1,5 +1,6 @@
 #include "load_school.h"
 
+#include "resources/demo/school_shape.h"
 #include "resources/setup_steps.h"
 
 #include "host/data/sql_statement.h"
@@ -24,7 +25,6 @@ namespace {
 const QString kUser = QStringLiteral("CARGA");
 constexpr double kFirstId = 100000000;
 constexpr int kDemoTeachers = 40;
-constexpr int kCategoryWithoutValue = 5;
 constexpr int kOvertimeConcept = 20; // other processes' concepts
 constexpr int kDeductionConcept = 30;
 
@@ -43,48 +43,12 @@ private:
 };
 
 using setup::Shift;
-
-// A timetable line as it is written; company, teacher and contract are filled in then.
-using Line = TimetableLineRow;
-
-struct Contract {
-    QString number;
-    Shift shift = Shift::Day;
-    QString indicator = QStringLiteral("A");
-    QDate start;
-    QDate end;
-    int category = 1;
-    bool hasRow = true;
-    QList<Line> lines;
-};
-
-struct Teacher {
-    int number = 0;
-    double id = 0;
-    bool hasEmployeeRow = true;
-    QList<Contract> contracts;
-};
-
-struct Year {
-    explicit Year(int y)
-        : start(y, 2, 2)
-        , firstTermEnd(y, 6, 19)
-        , secondTermStart(y, 7, 6)
-        , end(y, 11, 27)
-        , contractStart(y, 2, 1)
-        , contractEnd(y, 11, 30)
-        , runMonthEnd(y, 11, 14) {}
-    QDate start, firstTermEnd, secondTermStart, end, contractStart, contractEnd, runMonthEnd;
-};
-
-double valueOfCategory(int category) {
-    static const double values[] = {0, 21500, 26800, 32400, 38900};
-    return category >= 1 && category <= 4 ? values[category] : 0;
-}
-
-QString twoDigits(int n) {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
+using Contract = setup::SchoolContract;
+using Line = setup::SchoolLine;
+using Teacher = setup::SchoolTeacher;
+using setup::kCategoryWithoutValue;
+using setup::twoDigits;
+using Year = setup::SchoolYear;
 
 Line randomLine(Dice& dice, Shift shift, int level, const QStringList& subjects, const Year& y) {
     Line line;
@@ -151,17 +115,8 @@ Line randomLine(Dice& dice, Shift shift, int level, const QStringList& subjects,
 }
 
 QList<Line> randomLines(Dice& dice, Shift shift, int count, const Year& y) {
-    static const QStringList lower = {
-        QStringLiteral("MAT"), QStringLiteral("ESP"), QStringLiteral("ING"), QStringLiteral("CNA"),
-        QStringLiteral("SOC"), QStringLiteral("EFI"), QStringLiteral("ART"), QStringLiteral("TEC"),
-        QStringLiteral("ETI"), QStringLiteral("REL"),
-    };
-    static const QStringList upper = {
-        QStringLiteral("MAT"), QStringLiteral("ESP"), QStringLiteral("ING"), QStringLiteral("FIS"),
-        QStringLiteral("QUI"), QStringLiteral("FIL"), QStringLiteral("ECO"), QStringLiteral("TEC"),
-    };
     const int level = 110 + 10 * dice.below(3);
-    const QStringList& pool = level == 130 ? upper : lower;
+    const QStringList& pool = setup::subjectsOfLevel(level);
     QStringList subjects;
     for (int n = 2 + dice.below(2); subjects.size() < n;)
         subjects.append(pool[dice.below(int(pool.size()))]);
@@ -179,26 +134,19 @@ QList<Line> randomLines(Dice& dice, Shift shift, int count, const Year& y) {
     return lines;
 }
 
-QString contractNumber(Shift shift, int year, int teacher) {
-    const char* prefix = shift == Shift::Day ? "HC" : shift == Shift::Night ? "HN" : "HS";
-    return QStringLiteral("%1%2-%3")
-        .arg(QLatin1String(prefix))
-        .arg(year)
-        .arg(teacher, 5, 10, QLatin1Char('0'));
-}
-
 Teacher makeTeacher(int number, int year) {
     const Year y(year);
     Dice dice(number);
     Teacher teacher;
-    teacher.number = number;
+    teacher.givenNames = QStringLiteral("DOCENTE %1").arg(number);
+    teacher.surnames = QStringLiteral("CARGA ESCOLAR");
     teacher.id = kFirstId + number;
     teacher.hasEmployeeRow = !dice.permille(5);
 
     Contract contract;
     const int shift = dice.below(100);
     contract.shift = shift < 75 ? Shift::Day : shift < 90 ? Shift::Night : Shift::Saturday;
-    contract.number = contractNumber(contract.shift, year, number);
+    contract.number = setup::contractNumber(contract.shift, year, number, 5);
     contract.start = y.contractStart;
     contract.end = y.contractEnd;
     contract.category = dice.percent(1) ? kCategoryWithoutValue : 1 + dice.below(4);
@@ -231,7 +179,7 @@ Teacher makeTeacher(int number, int year) {
     if (contract.shift == Shift::Day && dice.percent(5)) {
         Contract night;
         night.shift = Shift::Night;
-        night.number = contractNumber(Shift::Night, year, number);
+        night.number = setup::contractNumber(Shift::Night, year, number, 5);
         night.start = y.contractStart;
         night.end = y.contractEnd;
         night.category = contract.category;
@@ -410,29 +358,8 @@ SchoolLoadSummary loadSchool(QSqlDatabase& db, const SqlDialect& dialect, int ye
                 schools, year, company, QStringLiteral("COLEGIO DISTRITAL %1").arg(company),
                 QStringLiteral("899%1-%2").arg(company, 6, 10, QLatin1Char('0')).arg(company % 10));
         for (int number = std::max(first, kDemoTeachers + 1); number <= last; ++number) {
-            const Teacher teacher = makeTeacher(number, year);
+            setup::writeTeacher(rows, company, makeTeacher(number, year), weeklyHours);
             ++summary.teachers;
-            if (teacher.hasEmployeeRow)
-                rows.add(EmployeeRow{company, teacher.id, QStringLiteral("DOCENTE %1").arg(number),
-                                     QStringLiteral("CARGA ESCOLAR")});
-            for (const Contract& contract : teacher.contracts) {
-                const bool saturday = contract.shift == Shift::Saturday;
-                const int hours = weeklyHours(contract);
-                if (contract.hasRow)
-                    rows.add(ContractRow{company, teacher.id, contract.number, contract.indicator,
-                                         contract.start, contract.end, std::nullopt,
-                                         saturday ? 2 : 1});
-                rows.add(setup::hourlyAssignment(
-                    company, teacher.id, contract.number, contract.shift,
-                    contract.lines.front().costCentre, contract.end, contract.category, hours,
-                    hours * valueOfCategory(contract.category) * 4, contract.indicator));
-                for (Line line : contract.lines) {
-                    line.company = company;
-                    line.id = teacher.id;
-                    line.contract = contract.number;
-                    rows.add(line);
-                }
-            }
         }
     }
     schools.flush();
