@@ -117,19 +117,8 @@ QList<Line> makeLines(Lcg& rng, Shift shift, int count, int level, const SchoolY
     if (rng.below(2) == 1)
         subjects.append(pool[rng.below(int(pool.size()))]);
 
-    QList<Line> lines = already;
-    QSet<QString> seen;
-    for (const Line& l : lines)
-        seen.insert(*l.subject + u'/' + l.group + u'/' + l.weekday);
-    for (int attempts = 0; lines.size() < already.size() + count && attempts < 100; ++attempts) {
-        const Line line = makeLine(rng, shift, level, subjects, school);
-        const QString key = *line.subject + u'/' + line.group + u'/' + line.weekday;
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        lines.append(line);
-    }
-    return lines;
+    return setup::withDistinctLines(already, count, 100,
+                                    [&] { return makeLine(rng, shift, level, subjects, school); });
 }
 
 Line fixedLine(const QString& subject, const QString& group, int costCentre, int weekday, int hours,

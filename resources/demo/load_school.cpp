@@ -121,17 +121,8 @@ QList<Line> randomLines(Dice& dice, Shift shift, int count, const Year& y) {
     for (int n = 2 + dice.below(2); subjects.size() < n;)
         subjects.append(pool[dice.below(int(pool.size()))]);
 
-    QList<Line> lines;
-    QSet<QString> seen;
-    for (int attempts = 0; lines.size() < count && attempts < 200; ++attempts) {
-        Line line = randomLine(dice, shift, level, subjects, y);
-        const QString key = *line.subject + u'/' + line.group + u'/' + line.weekday;
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        lines.append(line);
-    }
-    return lines;
+    return setup::withDistinctLines({}, count, 200,
+                                    [&] { return randomLine(dice, shift, level, subjects, y); });
 }
 
 Teacher makeTeacher(int number, int year) {

@@ -92,6 +92,25 @@ const QStringList& subjectsOfLevel(int level) {
     return level == 130 ? upper : lower;
 }
 
+QList<SchoolLine> withDistinctLines(QList<SchoolLine> lines, int count, int attempts,
+                                    const std::function<SchoolLine()>& next) {
+    const auto key = [](const SchoolLine& l) {
+        return l.subject.value_or(QString()) + u'/' + l.group + u'/' + l.weekday;
+    };
+    QSet<QString> seen;
+    for (const SchoolLine& l : lines)
+        seen.insert(key(l));
+    const qsizetype wanted = lines.size() + count;
+    for (int attempt = 0; lines.size() < wanted && attempt < attempts; ++attempt) {
+        SchoolLine line = next();
+        if (seen.contains(key(line)))
+            continue;
+        seen.insert(key(line));
+        lines.append(std::move(line));
+    }
+    return lines;
+}
+
 QString contractNumber(Shift shift, int year, int teacher, int digits) {
     const QString prefix = shift == Shift::Day     ? QStringLiteral("HC")
                            : shift == Shift::Night ? QStringLiteral("HN")

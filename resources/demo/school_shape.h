@@ -78,6 +78,10 @@ QString twoDigits(int n);
 // The subjects of a day level (110 primary, 120 lower and 130 upper secondary); the lower
 // pool serves the night and Saturday cycles too.
 const QStringList& subjectsOfLevel(int level);
+// `lines` and `count` more from `next`, none alike in subject, group and weekday to another;
+// gives up after `attempts` draws.
+QList<SchoolLine> withDistinctLines(QList<SchoolLine> lines, int count, int attempts,
+                                    const std::function<SchoolLine()>& next);
 // "HC2026-007": the shift's prefix, the year and the teacher's number in `digits` digits.
 QString contractNumber(Shift shift, int year, int teacher, int digits);
 
