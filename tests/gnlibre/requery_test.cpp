@@ -47,6 +47,17 @@ struct AssignCase {
     Variant expected;
 };
 
+// Each value assigned to a parameter of its declared type comes out as the case says.
+template <std::size_t N> void expectAssigned(const AssignCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe probe(c.declared);
+        const Variant got = probe.assigned(c.value);
+        EXPECT_EQ(got.type(), c.expectedType) << varTypeName(got.type()).toStdString();
+        EXPECT_TRUE(got == c.expected) << got.toString().toStdString();
+    }
+}
+
 TEST(ReConsultarAssign, ByDeclaredTypeOfParameter) {
     const AssignCase cases[] = {
         {"number to string", FieldType::String, Variant(int32_t(42)), VarType::String,
@@ -80,13 +91,7 @@ TEST(ReConsultarAssign, ByDeclaredTypeOfParameter) {
         {"type without rule goes by kind", FieldType::LargeInt, Variant(int16_t(70)),
          VarType::Int16, Variant(int16_t(70))},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Probe probe(c.declared);
-        const Variant got = probe.assigned(c.value);
-        EXPECT_EQ(got.type(), c.expectedType) << varTypeName(got.type()).toStdString();
-        EXPECT_TRUE(got == c.expected) << got.toString().toStdString();
-    }
+    expectAssigned(cases);
 }
 
 TEST(ReConsultarAssign, ByKindOfValueWhenTypeIsUnknown) {
@@ -114,13 +119,7 @@ TEST(ReConsultarAssign, ByKindOfValueWhenTypeIsUnknown) {
         {"boolean stays as it is", FieldType::Boolean, Variant(true), VarType::Boolean,
          Variant(true)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Probe probe(c.declared);
-        const Variant got = probe.assigned(c.value);
-        EXPECT_EQ(got.type(), c.expectedType) << varTypeName(got.type()).toStdString();
-        EXPECT_TRUE(got == c.expected) << got.toString().toStdString();
-    }
+    expectAssigned(cases);
 }
 
 TEST(ReConsultarAssign, EmptyAndNullValuesLeaveTheParameterAlone) {

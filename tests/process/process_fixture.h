@@ -18,6 +18,7 @@
 #include "tests/support/db_context.h"
 #include "tests/support/demo_login.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QStringList>
 
@@ -51,6 +52,11 @@ protected:
     }
 
     void setDate(int y, int m, int d) { form->EdtFecProc->setText(dateToStr(encodeDate(y, m, d))); }
+    // The month the run's tests take: the demo's 31 May, four weeks.
+    void setRunMonth() {
+        setDate(kDemoYear, 5, 31);
+        form->CBxNroSema->setCurrentText(QStringLiteral("4"));
+    }
     // The selection dialog's click without a screen: every teacher, or those of one code.
     void selectTeachers(const QString& codEmpl = QString()) {
         form->VLDBQbe1->clearCriteria();

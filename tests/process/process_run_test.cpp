@@ -23,8 +23,7 @@ protected:
         ProcessFormTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        setDate(kDemoYear, 5, 31);
-        form->CBxNroSema->setCurrentText(QStringLiteral("4"));
+        setRunMonth();
         QObject::connect(form.get(), &TFrmNmDphdn::teacherStarted, form.get(),
                          [this](int, int, double code) { started.append(code); });
     }

@@ -83,8 +83,7 @@ protected:
         ProcessFormTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        setDate(kDemoYear, 5, 31);
-        form->CBxNroSema->setCurrentText(QStringLiteral("4"));
+        setRunMonth();
         form->ChkPagStra->setChecked(true);
         selectTeachers();
     }
