@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <cstdlib>
 
@@ -67,6 +68,33 @@ void createDatabase(const Backend& b, const QString& name, const QString& from) 
     }
     admin(b, from.isEmpty() ? QStringLiteral("CREATE DATABASE %1").arg(name)
                             : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, from));
+}
+
+QCommandLineOption historyOption() {
+    return {QStringLiteral("history"), QStringLiteral("Months of earlier novelties (12)."),
+            QStringLiteral("months"), QStringLiteral("12")};
+}
+
+QCommandLineOption varnelOption() {
+    return {QStringLiteral("varnel"), QStringLiteral("The varnel program (beside this one)."),
+            QStringLiteral("path")};
+}
+
+QString varnelProgram(const QCommandLineParser& parser, const QCommandLineOption& varnel) {
+    return parser.isSet(varnel)
+               ? parser.value(varnel)
+               : QCoreApplication::applicationDirPath() + QStringLiteral("/varnel");
+}
+
+std::optional<Backend> postgresBackend(const QCommandLineParser& parser,
+                                       const QCommandLineOption& pg) {
+    const QString text =
+        parser.isSet(pg) ? parser.value(pg) : qEnvironmentVariable("VARNEL_TEST_PG");
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text);
+    return Backend{QStringLiteral("PostgreSQL"), QStringLiteral("PG"),
+                   QStringLiteral("%1:%2").arg(url.host()).arg(url.port(5432)), url.userName()};
 }
 
 } // namespace varnel::bench

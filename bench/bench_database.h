@@ -3,8 +3,12 @@
 #include "host/data/connection_settings.h"
 #include "host/data/sql_dialect.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QString>
 #include <QTextStream>
+
+#include <optional>
 
 namespace varnel::bench {
 
@@ -32,5 +36,15 @@ void admin(const Backend& b, const QString& sql);
 void dropDatabase(const Backend& b, const QString& name);
 // A fresh database of that name, empty (PostgreSQL) or absent (SQLite), or a copy of `from`.
 void createDatabase(const Backend& b, const QString& name, const QString& from = QString());
+
+// The options every benchmark takes: the months of earlier novelties, the varnel program.
+QCommandLineOption historyOption();
+QCommandLineOption varnelOption();
+// The varnel program --varnel names, else the one beside the benchmark.
+QString varnelProgram(const QCommandLineParser& parser, const QCommandLineOption& varnel);
+// The PostgreSQL cluster the option names (postgresql://user@host:port), else VARNEL_TEST_PG;
+// none when neither is given.
+std::optional<Backend> postgresBackend(const QCommandLineParser& parser,
+                                       const QCommandLineOption& pg);
 
 } // namespace varnel::bench

@@ -308,8 +308,8 @@ Row measure(const QString& varnel, const Backend& b, int teachers, int history, 
     row.peakKb = run.peakKb;
     static const QRegularExpression statements(QStringLiteral(
         "^Sentencias enviadas al servidor de datos: \\d+ \\(([0-9.]+) por docente\\)"));
-    static const QRegularExpression roundTrips(QStringLiteral(
-        "^Viajes a la base de datos: \\d+ \\(([0-9.]+) por docente\\)"));
+    static const QRegularExpression roundTrips(
+        QStringLiteral("^Viajes a la base de datos: \\d+ \\(([0-9.]+) por docente\\)"));
     for (const QByteArray& line : run.output.split('\n')) {
         const QString text = QString::fromLocal8Bit(line);
         if (const auto m = statements.match(text); m.hasMatch())
@@ -397,9 +397,7 @@ int main(int argc, char** argv) {
         QStringLiteral("teachers"),
         QStringLiteral("Comma-separated school sizes (1000,3000,10000)."), QStringLiteral("list"),
         QStringLiteral("1000,3000,10000"));
-    const QCommandLineOption history(QStringLiteral("history"),
-                                     QStringLiteral("Months of earlier novelties (12)."),
-                                     QStringLiteral("months"), QStringLiteral("12"));
+    const QCommandLineOption history = historyOption();
     const QCommandLineOption pg(
         QStringLiteral("pg"),
         QStringLiteral("PostgreSQL cluster as postgresql://user@host:port "
@@ -410,25 +408,15 @@ int main(int argc, char** argv) {
                                                     "final message) and the plan of each "
                                                     "distinct statement it sent, marking those "
                                                     "that read a whole table."));
-    const QCommandLineOption varnelPath(QStringLiteral("varnel"),
-                                        QStringLiteral("The varnel program (beside this one)."),
-                                        QStringLiteral("path"));
+    const QCommandLineOption varnelPath = varnelOption();
     parser.addOptions({sizes, history, pg, verbose, varnelPath});
     parser.addHelpOption();
     parser.process(app);
 
-    const QString varnel = parser.isSet(varnelPath)
-                               ? parser.value(varnelPath)
-                               : QCoreApplication::applicationDirPath() + QStringLiteral("/varnel");
+    const QString varnel = varnelProgram(parser, varnelPath);
     QList<Backend> backends = {{QStringLiteral("SQLite"), QStringLiteral("SQLITE"), {}, {}}};
-    const QString pgUrl =
-        parser.isSet(pg) ? parser.value(pg) : qEnvironmentVariable("VARNEL_TEST_PG");
-    if (!pgUrl.isEmpty()) {
-        const QUrl url(pgUrl);
-        backends.append({QStringLiteral("PostgreSQL"), QStringLiteral("PG"),
-                         QStringLiteral("%1:%2").arg(url.host()).arg(url.port(5432)),
-                         url.userName()});
-    }
+    if (const std::optional<Backend> server = postgresBackend(parser, pg))
+        backends.append(*server);
     QTemporaryDir dir;
     // VARNEL_BENCH_KEEP=1 keeps the databases, in this folder, to look into a difference.
     dir.setAutoRemove(qEnvironmentVariableIsEmpty("VARNEL_BENCH_KEEP"));

@@ -225,9 +225,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption teachers(QStringLiteral("teachers"),
                                       QStringLiteral("Teachers of each school (1250)."),
                                       QStringLiteral("N"), QStringLiteral("1250"));
-    const QCommandLineOption history(QStringLiteral("history"),
-                                     QStringLiteral("Months of earlier novelties (12)."),
-                                     QStringLiteral("months"), QStringLiteral("12"));
+    const QCommandLineOption history = historyOption();
     const QCommandLineOption jobsList(QStringLiteral("jobs"),
                                       QStringLiteral("Comma-separated --jobs values (1,2,4,8)."),
                                       QStringLiteral("list"), QStringLiteral("1,2,4,8"));
@@ -237,16 +235,12 @@ int main(int argc, char** argv) {
                                 QStringLiteral("url"));
     const QCommandLineOption sqlite(QStringLiteral("sqlite"),
                                     QStringLiteral("Measure on SQLite as well."));
-    const QCommandLineOption varnelPath(QStringLiteral("varnel"),
-                                        QStringLiteral("The varnel program (beside this one)."),
-                                        QStringLiteral("path"));
+    const QCommandLineOption varnelPath = varnelOption();
     parser.addOptions({companies, teachers, history, jobsList, pg, sqlite, varnelPath});
     parser.addHelpOption();
     parser.process(app);
 
-    const QString varnel = parser.isSet(varnelPath)
-                               ? parser.value(varnelPath)
-                               : QCoreApplication::applicationDirPath() + QStringLiteral("/varnel");
+    const QString varnel = varnelProgram(parser, varnelPath);
     const int k = parser.value(companies).toInt();
     const int perSchool = parser.value(teachers).toInt();
     QList<int> jobs;
@@ -261,15 +255,8 @@ int main(int argc, char** argv) {
         fail(QStringLiteral("no temporary folder"));
 
     QList<Database> databases;
-    const QString pgUrl =
-        parser.isSet(pg) ? parser.value(pg) : qEnvironmentVariable("VARNEL_TEST_PG");
-    if (!pgUrl.isEmpty()) {
-        const QUrl url(pgUrl);
-        databases.append(
-            Database{{QStringLiteral("PostgreSQL"), QStringLiteral("PG"),
-                      QStringLiteral("%1:%2").arg(url.host()).arg(url.port(5432)), url.userName()},
-                     {}});
-    }
+    if (const std::optional<Backend> server = postgresBackend(parser, pg))
+        databases.append(Database{*server, {}});
     if (parser.isSet(sqlite))
         databases.append(
             {{QStringLiteral("SQLite"), QStringLiteral("SQLITE"), {}, {}}, folder.path()});
