@@ -286,12 +286,21 @@ TEST_P(ProcessRun, ErrorsButtonPrintsTheLoggedProblems) {
     report::PdfReportPresenter presenter(pdf);
     library->setReportPresenter(&presenter);
     messages->clearShown();
+    // The host takes the entries the report printed from the form's signal.
+    QList<QStringList> shown;
+    QObject::connect(form.get(), &TFrmNmDphdn::errorReportShown, form.get(),
+                     [&](const QStringList& entries) { shown.append(entries); });
     form->BitBtnErrores->click();
     library->setReportPresenter(nullptr);
     EXPECT_TRUE(messages->shown().isEmpty()) << messages->texts().join(u'\n').toStdString();
     const QString text = PdfProbe(pdf).text();
     EXPECT_TRUE(text.contains(QStringLiteral("Reporte de Errores"))) << text.toStdString();
     EXPECT_TRUE(text.contains(kInactive)) << text.toStdString();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], form->errorEntries());
+    ASSERT_FALSE(shown[0].isEmpty());
+    for (const QString& entry : shown[0])
+        EXPECT_TRUE(entry.endsWith(kInactive)) << entry.toStdString();
     EXPECT_EQ(library->gStCodProg, QStringLiteral("VNmDphdn"));
     EXPECT_EQ(library->gSmCodigoEmpresa, kDemoCompany);
 }
