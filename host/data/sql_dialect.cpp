@@ -124,7 +124,8 @@ END;)")};
     // away from zero already.
     t.expressions.greatest = QStringLiteral("MAX(%1)");
     t.expressions.least = QStringLiteral("MIN(%1)");
-    t.expressions.isoWeekday = QStringLiteral("((CAST(strftime('%w', %1) AS INTEGER) + 6) % 7 + 1)");
+    t.expressions.isoWeekday =
+        QStringLiteral("((CAST(strftime('%w', %1) AS INTEGER) + 6) % 7 + 1)");
     t.expressions.wholePart = QStringLiteral("CAST(%1 AS INTEGER)");
     t.expressions.roundHalfAway = QStringLiteral("ROUND(%1)");
     t.expressions.firstInOrder = QStringLiteral("%1");
@@ -197,8 +198,8 @@ SqlDialect::Traits postgresTraits() {
         {1082, FieldType::Date},    {16, FieldType::Boolean},     {17, FieldType::Blob},
     };
     t.schemaScript = QStringLiteral("postgresql.sql");
-    t.schema.header = {QStringLiteral(
-        "Objects are created unqualified, in the first schema of the search path.")};
+    t.schema.header = {
+        QStringLiteral("Objects are created unqualified, in the first schema of the search path.")};
     t.schema.columnTypes = {{SchemaType::SmallInt, QStringLiteral("SMALLINT")},
                             {SchemaType::Integer, QStringLiteral("INTEGER")},
                             {SchemaType::Double, QStringLiteral("DOUBLE PRECISION")},
@@ -266,8 +267,8 @@ SqlDialect::Traits sqlServerTraits() {
     t.savepoint = QStringLiteral("SAVE TRANSACTION %1");
     t.rollbackToSavepoint = QStringLiteral("ROLLBACK TRANSACTION %1");
     t.schemaScript = QStringLiteral("mssql.sql");
-    t.schema.header = {QStringLiteral(
-        "Run with sqlcmd or the Management Studio: GO ends each batch.")};
+    t.schema.header = {
+        QStringLiteral("Run with sqlcmd or the Management Studio: GO ends each batch.")};
     t.schema.columnTypes = {{SchemaType::SmallInt, QStringLiteral("SMALLINT")},
                             {SchemaType::Integer, QStringLiteral("INT")},
                             {SchemaType::Double, QStringLiteral("FLOAT")},

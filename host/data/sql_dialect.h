@@ -41,12 +41,12 @@ struct SqlScriptSyntax {
 // spelling), "{sequence}", "{trigger}", "{columns}" (all, in order) and "{numberedColumns}" (the
 // same with the sequence's next value for the numbered one) stand for the names.
 struct SqlSchemaForms {
-    QStringList header;                                 // comment lines opening the script
+    QStringList header;                                // comment lines opening the script
     QList<std::pair<SchemaType, QString>> columnTypes; // "{length}": the declared length
-    QString dateTimeCheck;    // "%1": the column; what a date-time value must satisfy
+    QString dateTimeCheck;         // "%1": the column; what a date-time value must satisfy
     bool keyColumnsNotNull = true; // false: a key column is NOT NULL only where declared so
-    QString keyConstraint;    // "{table}", "{columns}"
-    QString uniqueConstraint; // "{table}", "{columns}"
+    QString keyConstraint;         // "{table}", "{columns}"
+    QString uniqueConstraint;      // "{table}", "{columns}"
     // Written after the type of a column the database numbers when it is left out; blank: the
     // database has no such column (a sequence and a trigger number it).
     QString identity;
@@ -64,11 +64,11 @@ struct SqlSchemaForms {
 // Expressions that differ between the databases, by name; "%1" and "%2" are the arguments.
 // Blank: not written for this database.
 struct SqlExpressions {
-    QString greatest;        // "%1": the values, comma-separated
-    QString least;           // the same
-    QString isoWeekday;      // of date-time %1: 1 Monday to 7 Sunday
-    QString wholePart;       // %1 without its fraction, toward zero
-    QString roundHalfAway;   // %1 to a whole number, halves away from zero
+    QString greatest;      // "%1": the values, comma-separated
+    QString least;         // the same
+    QString isoWeekday;    // of date-time %1: 1 Monday to 7 Sunday
+    QString wholePart;     // %1 without its fraction, toward zero
+    QString roundHalfAway; // %1 to a whole number, halves away from zero
     // The value %1 of the group's row with the least %2. On SQLite a bare column beside
     // MIN(%2): the same SELECT must hold MIN(%2).
     QString firstInOrder;

@@ -39,8 +39,8 @@ QString comment(const QString& text) {
 // How the table's numbered column is numbered here.
 struct Numbering {
     bool any = false;
-    bool byTrigger = false;   // the zero form: a trigger replaces 0 (or NULL)
-    bool bySequence = false;  // ... from a sequence of its own
+    bool byTrigger = false;  // the zero form: a trigger replaces 0 (or NULL)
+    bool bySequence = false; // ... from a sequence of its own
 };
 
 Numbering numberingOf(const SchemaTable& table, const SqlSchemaForms& forms) {
@@ -49,9 +49,9 @@ Numbering numberingOf(const SchemaTable& table, const SqlSchemaForms& forms) {
     if (!n.any)
         return n;
     const bool numbersLeftOut = !forms.identity.isEmpty() || forms.numberedColumnIsTheKey;
-    n.byTrigger = !numbersLeftOut || table.numbering == SchemaNumbering::Zero ||
-                  (table.numbering == SchemaNumbering::ZeroToo &&
-                   !forms.zeroNumberingRestatesColumns);
+    n.byTrigger =
+        !numbersLeftOut || table.numbering == SchemaNumbering::Zero ||
+        (table.numbering == SchemaNumbering::ZeroToo && !forms.zeroNumberingRestatesColumns);
     n.bySequence = n.byTrigger && !forms.sequence.isEmpty();
     return n;
 }
@@ -62,18 +62,18 @@ QString SqlDialect::columnType(SchemaType type, int length) const {
     for (const auto& [declared, spelled] : m_traits.schema.columnTypes)
         if (declared == type)
             return QString(spelled).replace(QLatin1String("{length}"), QString::number(length));
-    throw Exception(QStringLiteral("The %1 dialect has no column type for a declared kind")
-                        .arg(name()));
+    throw Exception(
+        QStringLiteral("The %1 dialect has no column type for a declared kind").arg(name()));
 }
 
 QString SqlDialect::schemaScript(const QList<SchemaTable>& tables) const {
     const SqlSchemaForms& forms = m_traits.schema;
     const SqlScriptSyntax& syntax = m_traits.scriptSyntax;
-    QString script = comment(QStringLiteral("The payroll, timetable and general-library tables, "
-                                            "written from their declaration for %1.")
-                                 .arg(name()) +
-                             (forms.header.isEmpty() ? QString()
-                                                     : u'\n' + forms.header.join(u'\n')));
+    QString script =
+        comment(QStringLiteral("The payroll, timetable and general-library tables, "
+                               "written from their declaration for %1.")
+                    .arg(name()) +
+                (forms.header.isEmpty() ? QString() : u'\n' + forms.header.join(u'\n')));
     const auto append = [&](const QString& statement, bool block) {
         script += statement;
         if (syntax.goBatches)
@@ -110,7 +110,8 @@ QString SqlDialect::schemaScript(const QList<SchemaTable>& tables) const {
             {QStringLiteral("table"), t},
             {QStringLiteral("column"), table.numbered},
             {QStringLiteral("storedColumn"), nameSpellings(table.numbered).value(0)},
-            {QStringLiteral("sequence"), filled(forms.sequenceName, {{QStringLiteral("table"), t}})},
+            {QStringLiteral("sequence"),
+             filled(forms.sequenceName, {{QStringLiteral("table"), t}})},
             {QStringLiteral("trigger"), filled(forms.triggerName, {{QStringLiteral("table"), t}})},
             {QStringLiteral("columns"), joined(columns, t)},
         };
@@ -142,12 +143,13 @@ QString SqlDialect::schemaScript(const QList<SchemaTable>& tables) const {
             items.append(item);
         }
         if (!key.isEmpty())
-            items.append(filled(forms.keyConstraint, {{QStringLiteral("table"), t},
-                                                      {QStringLiteral("columns"), joined(key, t)}}));
+            items.append(
+                filled(forms.keyConstraint, {{QStringLiteral("table"), t},
+                                             {QStringLiteral("columns"), joined(key, t)}}));
         if (!table.unique.isEmpty())
-            items.append((table.uniqueNote.isEmpty() ? QString()
-                                                     : comment(table.uniqueNote) +
-                                                           QStringLiteral("    ")) +
+            items.append((table.uniqueNote.isEmpty()
+                              ? QString()
+                              : comment(table.uniqueNote) + QStringLiteral("    ")) +
                          filled(forms.uniqueConstraint,
                                 {{QStringLiteral("table"), t},
                                  {QStringLiteral("columns"), joined(table.unique, t)}}));

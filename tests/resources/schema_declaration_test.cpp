@@ -77,7 +77,8 @@ TEST(SchemaDeclaration, ANameThatIsNoIdentifierIsRefused) {
 // Every top-level item of a CREATE TABLE's column list.
 QStringList tableItems(const QString& createTable) {
     const QString sql = withoutComments(createTable);
-    const QString body = sql.mid(sql.indexOf(u'(') + 1, sql.lastIndexOf(u')') - sql.indexOf(u'(') - 1);
+    const QString body =
+        sql.mid(sql.indexOf(u'(') + 1, sql.lastIndexOf(u')') - sql.indexOf(u'(') - 1);
     QStringList items;
     QString item;
     int depth = 0;
@@ -115,8 +116,9 @@ QStringList rowsOf(QSqlDatabase db, const QString& sql, const QString& prefix) {
     while (q.next()) {
         QStringList cells;
         for (int i = 0; i < q.record().count(); ++i)
-            cells.append(q.record().fieldName(i) + u'=' +
-                         (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString().simplified()));
+            cells.append(
+                q.record().fieldName(i) + u'=' +
+                (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString().simplified()));
         rows.append(prefix + cells.join(u' '));
     }
     return rows;
@@ -133,8 +135,8 @@ QStringList sqliteCatalog(QSqlDatabase db) {
                                             QRegularExpression::CaseInsensitiveOption);
     QStringList out;
     QSqlQuery tables(db);
-    EXPECT_TRUE(tables.exec(QStringLiteral(
-        "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name")));
+    EXPECT_TRUE(tables.exec(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name")));
     while (tables.next()) {
         const QString table = tables.value(0).toString();
         const QString prefix = table + u' ';
@@ -154,15 +156,16 @@ QStringList sqliteCatalog(QSqlDatabase db) {
              rowsOf(db, QStringLiteral("PRAGMA index_list(%1)").arg(table), prefix)) {
             out.append(index.section(u' ', 0, 0) + u' ' + index.section(u' ', 2));
             const QString name = index.section(QStringLiteral("name="), 1).section(u' ', 0, 0);
-            out += rowsOf(db, QStringLiteral("PRAGMA index_info(%1)").arg(name),
-                          prefix + name + u' ');
+            out +=
+                rowsOf(db, QStringLiteral("PRAGMA index_info(%1)").arg(name), prefix + name + u' ');
         }
         out += rowsOf(db, QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table), prefix);
     }
-    for (const QString& trigger : rowsOf(
-             db, QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = "
-                                "'trigger' ORDER BY name"),
-             QStringLiteral("trigger ")))
+    for (const QString& trigger :
+         rowsOf(db,
+                QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = "
+                               "'trigger' ORDER BY name"),
+                QStringLiteral("trigger ")))
         out.append(trigger);
     out += rowsOf(db,
                   QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master WHERE type NOT "
@@ -186,19 +189,16 @@ QStringList postgresCatalog(QSqlDatabase db) {
          "SELECT c.conname, CAST(c.conrelid AS regclass), c.contype, pg_get_constraintdef(c.oid) "
          "FROM pg_constraint c WHERE c.connamespace = CAST(current_schema() AS regnamespace) "
          "ORDER BY 1, 2"},
-        {"index ",
-         "SELECT tablename, indexname, indexdef FROM pg_indexes "
-         "WHERE schemaname = current_schema() ORDER BY 1, 2"},
-        {"relation ",
-         "SELECT relname, relkind FROM pg_class "
-         "WHERE relnamespace = CAST(current_schema() AS regnamespace) ORDER BY 1"},
+        {"index ", "SELECT tablename, indexname, indexdef FROM pg_indexes "
+                   "WHERE schemaname = current_schema() ORDER BY 1, 2"},
+        {"relation ", "SELECT relname, relkind FROM pg_class "
+                      "WHERE relnamespace = CAST(current_schema() AS regnamespace) ORDER BY 1"},
         {"trigger ",
          "SELECT t.tgname, pg_get_triggerdef(t.oid) FROM pg_trigger t JOIN pg_class c ON "
          "c.oid = t.tgrelid WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND "
          "NOT t.tgisinternal ORDER BY 1"},
-        {"function ",
-         "SELECT proname, prorettype, prosrc FROM pg_proc "
-         "WHERE pronamespace = CAST(current_schema() AS regnamespace) ORDER BY 1"},
+        {"function ", "SELECT proname, prorettype, prosrc FROM pg_proc "
+                      "WHERE pronamespace = CAST(current_schema() AS regnamespace) ORDER BY 1"},
     };
     QStringList out;
     for (const auto& [prefix, sql] : queries)
@@ -234,8 +234,10 @@ TEST_P(SchemaDeclarationTest, BuildsTheDatabaseThatTheScriptsOfBeforeBuilt) {
         if (!before.contains(line))
             added.append(line);
     EXPECT_TRUE(missing.isEmpty() && added.isEmpty())
-        << "built before, not from the declaration:\n  " << missing.join(QStringLiteral("\n  ")).toStdString()
-        << "\nbuilt from the declaration only:\n  " << added.join(QStringLiteral("\n  ")).toStdString();
+        << "built before, not from the declaration:\n  "
+        << missing.join(QStringLiteral("\n  ")).toStdString()
+        << "\nbuilt from the declaration only:\n  "
+        << added.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_EQ(after.size(), before.size());
 }
 
