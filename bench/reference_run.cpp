@@ -194,7 +194,7 @@ JOIN (SELECT emp, cont, conc, pay, ccos, 'Docentes - Asignatura ' || asig AS obs
 using Word = QString (*)(const SqlDialect&, const QStringList&);
 const std::pair<const char*, Word> kWords[] = {
     {"DATETIME",
-     [](const SqlDialect& d, const QStringList&) { return d.columnType(SchemaType::DateTime); }},
+     [](const SqlDialect& d, const QStringList&) { return d.columnType(FieldType::DateTime); }},
     {"DAY0",
      [](const SqlDialect& d, const QStringList&) { return d.dateTimeLiteral(toSqliteText(0)); }},
     {"GREATEST", [](const SqlDialect& d, const QStringList& a) { return d.greatest(a); }},

@@ -4,14 +4,14 @@ namespace varnel {
 
 namespace {
 
-constexpr SchemaType S = SchemaType::SmallInt;
-constexpr SchemaType I = SchemaType::Integer;
-constexpr SchemaType F = SchemaType::Double;
-constexpr SchemaType C = SchemaType::Char;
-constexpr SchemaType V = SchemaType::VarChar;
-constexpr SchemaType D = SchemaType::DateTime;
-constexpr SchemaType T = SchemaType::Text;
-constexpr SchemaType B = SchemaType::Blob;
+constexpr FieldType S = FieldType::SmallInt;
+constexpr FieldType I = FieldType::Integer;
+constexpr FieldType F = FieldType::Float;
+constexpr FieldType C = FieldType::FixedChar;
+constexpr FieldType V = FieldType::String;
+constexpr FieldType D = FieldType::DateTime;
+constexpr FieldType T = FieldType::Memo;
+constexpr FieldType B = FieldType::Blob;
 constexpr bool kRequired = true;
 
 // Who changed a row last, and when: the closing columns of most tables, spelled as the

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "field_type.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace varnel {
-
-// The kinds of column a schema declares; each database spells them in its own way.
-enum class SchemaType { SmallInt, Integer, Double, Char, VarChar, DateTime, Text, Blob };
 
 // How the database numbers a column by itself.
 enum class SchemaNumbering {
@@ -21,10 +20,12 @@ enum class SchemaNumbering {
     Zero,
 };
 
+// A column of a declared kind (SmallInt, Integer, Float, FixedChar, String, DateTime, Memo or
+// Blob; each database spells them in its own way).
 struct SchemaColumn {
     QString name;
-    SchemaType type;
-    int length = 0; // Char and VarChar
+    FieldType type;
+    int length = 0; // FixedChar and String
     bool required = false;
 };
 

@@ -41,8 +41,8 @@ struct SqlScriptSyntax {
 // spelling), "{sequence}", "{trigger}", "{columns}" (all, in order) and "{numberedColumns}" (the
 // same with the sequence's next value for the numbered one) stand for the names.
 struct SqlSchemaForms {
-    QStringList header;                                // comment lines opening the script
-    QList<std::pair<SchemaType, QString>> columnTypes; // "{length}": the declared length
+    QStringList header;                               // comment lines opening the script
+    QList<std::pair<FieldType, QString>> columnTypes; // "{length}": the declared length
     QString dateTimeCheck;         // "%1": the column; what a date-time value must satisfy
     bool keyColumnsNotNull = true; // false: a key column is NOT NULL only where declared so
     QString keyConstraint;         // "{table}", "{columns}"
@@ -183,7 +183,7 @@ public:
     // Throws Exception for a name in the declaration that is not a plain identifier.
     QString schemaScript(const QList<SchemaTable>& tables) const;
     // The type of a column of the kind (and length).
-    QString columnType(SchemaType type, int length = 0) const;
+    QString columnType(FieldType type, int length = 0) const;
 
     // The named expressions (SqlExpressions); each throws Exception where this database has
     // no form written for it.

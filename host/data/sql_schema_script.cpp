@@ -58,7 +58,7 @@ Numbering numberingOf(const SchemaTable& table, const SqlSchemaForms& forms) {
 
 } // namespace
 
-QString SqlDialect::columnType(SchemaType type, int length) const {
+QString SqlDialect::columnType(FieldType type, int length) const {
     for (const auto& [declared, spelled] : m_traits.schema.columnTypes)
         if (declared == type)
             return QString(spelled).replace(QLatin1String("{length}"), QString::number(length));
@@ -134,7 +134,7 @@ QString SqlDialect::schemaScript(const QList<SchemaTable>& tables) const {
                 item += u' ' + forms.identity;
             if (column.required || (forms.keyColumnsNotNull && key.contains(column.name)))
                 item += QStringLiteral(" NOT NULL");
-            if (column.type == SchemaType::DateTime && !forms.dateTimeCheck.isEmpty()) {
+            if (column.type == FieldType::DateTime && !forms.dateTimeCheck.isEmpty()) {
                 const QString check = forms.dateTimeCheck.arg(column.name);
                 item += column.required
                             ? QStringLiteral(" CHECK (%1)").arg(check)

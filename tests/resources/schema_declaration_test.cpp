@@ -51,7 +51,7 @@ TEST(SchemaDeclaration, TheServerScriptsAreTheOnesOfBefore) {
 
 TEST(SchemaDeclaration, ANameThatIsNoIdentifierIsRefused) {
     const auto table = [](const char* what) {
-        SchemaTable t{QStringLiteral("T"), QString(), {{QStringLiteral("A"), SchemaType::Integer}}};
+        SchemaTable t{QStringLiteral("T"), QString(), {{QStringLiteral("A"), FieldType::Integer}}};
         const QString bad = QStringLiteral("A; DROP TABLE X");
         if (qstrcmp(what, "table") == 0)
             t.name = bad;
