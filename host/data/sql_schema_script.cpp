@@ -3,7 +3,7 @@
 
 #include "host/runtime/exception.h"
 
-#include <QMap>
+#include <utility>
 
 namespace varnel {
 
@@ -23,9 +23,12 @@ QString joined(const QStringList& names, const QString& table) {
     return names.join(QStringLiteral(", "));
 }
 
-QString filled(QString pattern, const QMap<QString, QString>& names) {
-    for (auto it = names.begin(); it != names.end(); ++it)
-        pattern.replace(u'{' + it.key() + u'}', it.value());
+// Names by placeholder ("table" for "{table}").
+using Names = QList<std::pair<QString, QString>>;
+
+QString filled(QString pattern, const Names& names) {
+    for (const auto& [placeholder, name] : names)
+        pattern.replace(u'{' + placeholder + u'}', name);
     return pattern;
 }
 
@@ -106,7 +109,7 @@ QString SqlDialect::schemaScript(const QList<SchemaTable>& tables) const {
                                        ? QStringLiteral("NEXT VALUE FOR {sequence}")
                                        : column.name);
         }
-        QMap<QString, QString> names = {
+        Names names = {
             {QStringLiteral("table"), t},
             {QStringLiteral("column"), table.numbered},
             {QStringLiteral("storedColumn"), nameSpellings(table.numbered).value(0)},
@@ -115,8 +118,8 @@ QString SqlDialect::schemaScript(const QList<SchemaTable>& tables) const {
             {QStringLiteral("trigger"), filled(forms.triggerName, {{QStringLiteral("table"), t}})},
             {QStringLiteral("columns"), joined(columns, t)},
         };
-        names.insert(QStringLiteral("numberedColumns"),
-                     filled(numberedColumns.join(QStringLiteral(", ")), names));
+        names.append({QStringLiteral("numberedColumns"),
+                      filled(numberedColumns.join(QStringLiteral(", ")), names)});
         if (numbering.any)
             checked(table.numbered, t);
 
