@@ -3,6 +3,7 @@
 
 #include "host/runtime/exception.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace varnel {
@@ -89,6 +90,16 @@ QString SqlDialect::schemaScript(const QList<SchemaTable>& tables) const {
     for (const SchemaTable& table : tables) {
         const QString& t = checked(table.name, table.name);
         const Numbering numbering = numberingOf(table, forms);
+        if (numbering.any) {
+            const auto numbered = std::find_if(
+                table.columns.begin(), table.columns.end(),
+                [&](const SchemaColumn& column) { return column.name == table.numbered; });
+            // An integer, so that every database can number it (SQLite's rowid is one).
+            if (numbered == table.columns.end() || numbered->type != FieldType::Integer)
+                throw Exception(QStringLiteral("Table '%1' numbers '%2', which is none of its "
+                                               "integer columns")
+                                    .arg(t, table.numbered));
+        }
         QStringList key = table.key;
         QList<SchemaIndex> indexes = table.indexes;
         if (numbering.any && forms.numberedColumnIsTheKey && key != QStringList{table.numbered}) {
@@ -120,8 +131,6 @@ QString SqlDialect::schemaScript(const QList<SchemaTable>& tables) const {
         };
         names.append({QStringLiteral("numberedColumns"),
                       filled(numberedColumns.join(QStringLiteral(", ")), names)});
-        if (numbering.any)
-            checked(table.numbered, t);
 
         script += u'\n';
         if (!table.note.isEmpty())

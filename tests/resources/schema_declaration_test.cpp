@@ -49,7 +49,7 @@ TEST(SchemaDeclaration, TheServerScriptsAreTheOnesOfBefore) {
     }
 }
 
-TEST(SchemaDeclaration, ANameThatIsNoIdentifierIsRefused) {
+TEST(SchemaDeclaration, ANameThatIsNoIdentifierOrAColumnNoneCanNumberIsRefused) {
     const auto table = [](const char* what) {
         SchemaTable t{QStringLiteral("T"), QString(), {{QStringLiteral("A"), FieldType::Integer}}};
         const QString bad = QStringLiteral("A; DROP TABLE X");
@@ -63,9 +63,18 @@ TEST(SchemaDeclaration, ANameThatIsNoIdentifierIsRefused) {
             t.indexes = {{bad, {QStringLiteral("A")}}};
         else if (qstrcmp(what, "index column") == 0)
             t.indexes = {{QStringLiteral("I"), {bad}}};
+        else if (qstrcmp(what, "numbered column") == 0) {
+            t.numbering = SchemaNumbering::LeftOut;
+            t.numbered = bad;
+        } else if (qstrcmp(what, "numbered text column") == 0) {
+            t.columns.append({QStringLiteral("B"), FieldType::String, 8});
+            t.numbering = SchemaNumbering::LeftOut;
+            t.numbered = QStringLiteral("B");
+        }
         return t;
     };
-    for (const char* what : {"table", "column", "key", "index", "index column"}) {
+    for (const char* what : {"table", "column", "key", "index", "index column", "numbered column",
+                             "numbered text column"}) {
         SCOPED_TRACE(what);
         for (const QString& driver : SqlDialect::driverNames())
             EXPECT_THROW(SqlDialect::forDriver(driver).schemaScript({table(what)}), Exception)
