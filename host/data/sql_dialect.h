@@ -47,8 +47,8 @@ struct SqlSchemaForms {
     bool keyColumnsNotNull = true; // false: a key column is NOT NULL only where declared so
     QString keyConstraint;         // "{table}", "{columns}"
     QString uniqueConstraint;      // "{table}", "{columns}"
-    // Written after the type of a column the database numbers when it is left out; blank: the
-    // database has no such column (a sequence and a trigger number it).
+    // Written after the type of a column the database numbers when it is left out; blank: no
+    // such words (SQLite numbers its rowid, Oracle a sequence and a trigger).
     QString identity;
     // A column numbered by the database must be the key by itself (SQLite's rowid).
     bool numberedColumnIsTheKey = false;
@@ -179,8 +179,9 @@ public:
     std::optional<FieldType> serverColumnType(int typeNumber) const;
     // The statement that drops a schema object; blank when it goes with its table.
     QString dropStatement(SqlObjectType type, const QString& name) const;
-    // The script that creates the declared tables, split as the database's own tools split it.
-    // Throws Exception for a name in the declaration that is not a plain identifier.
+    // The script that creates the declared tables, with the statement ends the database's own
+    // tools expect. Throws Exception for a name in the declaration that is not a plain
+    // identifier, or a numbered column that is none of the table's integer columns.
     QString schemaScript(const QList<SchemaTable>& tables) const;
     // The type of a column of the kind (and length).
     QString columnType(FieldType type, int length = 0) const;
