@@ -17,10 +17,10 @@ namespace varnel::bench {
 
 namespace {
 
-// The dialects differ here only in a few words: the larger and smaller of several values, a
-// day's weekday (1 Monday to 7 Sunday), the whole part of a number, a percentage rounded half
-// away from zero, the value of a group's first row, the day count's 0 and the type of a
-// date-time column.
+// The dialects differ here only in a few words, the dialect's named expressions: the larger
+// and smaller of several values, a day's weekday (1 Monday to 7 Sunday), the whole part of a
+// number, a percentage rounded half away from zero, the value of a group's first row, the day
+// count's 0 and the type of a date-time column.
 // Each lookup of the novelty table takes every value of its index from one table (the
 // teacher's, or the key's), so that PostgreSQL's planner reaches the rows by the whole index
 // and upper-cases no observation it need not; a CROSS JOIN keeps SQLite's order, from the few
@@ -90,8 +90,8 @@ WITH counted AS MATERIALIZED (
                COALESCE(l.COD_ASIG, '') AS asig, l.FEC_INIC AS f1, l.FEC_FINA AS f2,
                l.RMT_HORA AS rid, CAST(l.DIA_SEMA AS INTEGER) AS wd, l.POR_CENT AS pct,
                r.validate, r.weeks,
-               {GREATEST}(l.FEC_INIC, r.s1, t.hired) AS d0,
-               {LEAST}(l.FEC_FINA, r.s2, t.ends) AS d1,
+               {GREATEST(l.FEC_INIC, r.s1, t.hired)} AS d0,
+               {LEAST(l.FEC_FINA, r.s2, t.ends)} AS d1,
                CASE WHEN l.INT_DIUR IS NULL AND l.INT_NOCT IS NULL THEN 1
                     ELSE COALESCE(l.INT_DIUR, 0) + COALESCE(l.INT_NOCT, 0) END AS mult,
                COALESCE(d.VAL_CADO, 0) AS hour
@@ -139,8 +139,8 @@ LEFT JOIN (SELECT p.emp, p.cont, COUNT(DISTINCT k.day) AS days
            FROM ref_params r CROSS JOIN ref_paid p CROSS JOIN NM_PERIO e CROSS JOIN ref_days k
            WHERE e.COD_EMPR = r.c AND e.COD_PARE = p.pare AND e.FEC_DESD <= r.pd
              AND e.FEC_HAST >= r.pd AND k.cal = p.cal AND k.ini = p.ini AND k.wd = p.wd
-             AND k.day >= {GREATEST}(e.FEC_DESD, p.f1, p.hired)
-             AND k.day <= {LEAST}(p.f2, e.FEC_HAST, p.ends)
+             AND k.day >= {GREATEST(e.FEC_DESD, p.f1, p.hired)}
+             AND k.day <= {LEAST(p.f2, e.FEC_HAST, p.ends)}
            GROUP BY p.emp, p.cont) s ON s.emp = t.emp AND s.cont = t.cont)sql"},
     {"statistics", "ANALYZE ref_subsidy"},
     // A subsidy novelty of the process date that the deletion left gets the new count (the
@@ -190,34 +190,36 @@ JOIN (SELECT emp, cont, conc, pay, ccos, 'Docentes - Asignatura ' || asig AS obs
     {"cleanup", "DROP TABLE ref_params"},
 };
 
-// The words that differ, as dialect sections: "{NAME}" and "{NAME(argument)}".
-const char* const kWords[][2] = {
-    {"DATETIME", "{IF SQLITE}DATETIME{fi}{IF PG}TIMESTAMP{fi}"},
-    {"DAY0", "{IF SQLITE}'1899-12-30 00:00:00'{fi}{IF PG}TIMESTAMP '1899-12-30 00:00:00'{fi}"},
-    {"GREATEST", "{IF SQLITE}MAX{fi}{IF PG}GREATEST{fi}"},
-    {"LEAST", "{IF SQLITE}MIN{fi}{IF PG}LEAST{fi}"},
-    {"WEEKDAY", "{IF SQLITE}((CAST(strftime('%w', %1) AS INTEGER) + 6) % 7 + 1){fi}"
-                "{IF PG}CAST(EXTRACT(ISODOW FROM %1) AS INTEGER){fi}"},
-    {"TRUNC", "{IF SQLITE}CAST(%1 AS INTEGER){fi}{IF PG}TRUNC(%1){fi}"},
-    {"ROUND", "{IF SQLITE}ROUND(%1){fi}{IF PG}ROUND(CAST(%1 AS NUMERIC)){fi}"},
+// The words that differ, "{NAME}" and "{NAME(arguments)}", as the dialect writes them.
+using Word = QString (*)(const SqlDialect&, const QStringList&);
+const std::pair<const char*, Word> kWords[] = {
+    {"DATETIME",
+     [](const SqlDialect& d, const QStringList&) { return d.columnType(FieldType::DateTime); }},
+    {"DAY0",
+     [](const SqlDialect& d, const QStringList&) { return d.dateTimeLiteral(toSqliteText(0)); }},
+    {"GREATEST", [](const SqlDialect& d, const QStringList& a) { return d.greatest(a); }},
+    {"LEAST", [](const SqlDialect& d, const QStringList& a) { return d.least(a); }},
+    {"WEEKDAY", [](const SqlDialect& d, const QStringList& a) { return d.isoWeekday(a.value(0)); }},
+    {"TRUNC", [](const SqlDialect& d, const QStringList& a) { return d.wholePart(a.value(0)); }},
+    {"ROUND",
+     [](const SqlDialect& d, const QStringList& a) { return d.roundHalfAway(a.value(0)); }},
     // The value of the group's row with the least order, beside MIN(order) in SQLite.
-    {"FIRST", "{IF SQLITE}%1{fi}{IF PG}(ARRAY_AGG(%1 ORDER BY %2))[1]{fi}"},
+    {"FIRST", [](const SqlDialect& d,
+                 const QStringList& a) { return d.firstInOrder(a.value(0), a.value(1)); }},
 };
 
-// Replaces each {NAME} and {NAME(first, second)} by its word, the arguments in place of %1
-// and %2.
-QString withWords(QString text) {
+// Replaces each {NAME} and {NAME(first, second, ...)} by the dialect's word.
+QString withWords(QString text, const SqlDialect& dialect) {
     for (const auto& [name, word] : kWords) {
         const QString plain = u'{' + QLatin1String(name) + u'}';
-        text.replace(plain, QLatin1String(word));
+        if (text.contains(plain))
+            text.replace(plain, word(dialect, {}));
         const QString open = u'{' + QLatin1String(name) + u'(';
         for (qsizetype at = text.indexOf(open); at >= 0; at = text.indexOf(open, at)) {
             const qsizetype end = text.indexOf(QLatin1String(")}"), at);
             const QStringList arguments =
                 text.mid(at + open.size(), end - at - open.size()).split(QLatin1String(", "));
-            QString replacement = QString::fromLatin1(word);
-            for (qsizetype i = 0; i < arguments.size(); ++i)
-                replacement.replace(QStringLiteral("%%1").arg(i + 1), arguments[i]);
+            const QString replacement = word(dialect, arguments);
             text.replace(at, end + 2 - at, replacement);
             at += replacement.size();
         }
@@ -249,14 +251,9 @@ int execute(QSqlDatabase& db, const ReferenceStatement& statement, const QVarian
 } // namespace
 
 QList<ReferenceStatement> referenceStatements(const SqlDialect& dialect) {
-    if (!dialect.keepsSection(QStringLiteral("SQLITE")) &&
-        !dialect.keepsSection(QStringLiteral("PG")))
-        throw Exception(
-            QStringLiteral("The reference statements have no %1 form").arg(dialect.name()));
     QList<ReferenceStatement> out;
     for (const auto& [name, sql] : kStatements)
-        out.append({QString::fromLatin1(name),
-                    resolveDialectSections(withWords(QString::fromLatin1(sql)), dialect)});
+        out.append({QString::fromLatin1(name), withWords(QString::fromLatin1(sql), dialect)});
     return out;
 }
 

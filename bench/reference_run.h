@@ -24,7 +24,7 @@ struct ReferenceInputs {
 // One statement of the reference, with a name for its plan and its timing.
 struct ReferenceStatement {
     QString name;
-    QString sql; // ":NAME" parameters, the dialect's sections resolved
+    QString sql; // ":NAME" parameters, the dialect's words in place
 };
 
 // The month's run over every teacher of the company as a few set-based statements in one
@@ -33,7 +33,8 @@ struct ReferenceStatement {
 // order of their first timetable line), the same subsidy novelties, written anew or replacing
 // the quantity of one that stays, and nothing written for inactive contracts or assignments
 // that ended before the month. Errors that the run would log (a weekday that is no number, a
-// key out of sequence numbers) are not foreseen: the inputs must have none. SQLITE and PG only.
+// key out of sequence numbers) are not foreseen: the inputs must have none. Throws Exception for
+// a dialect that has no form of one of the expressions it uses (SQL Server and Oracle today).
 QList<ReferenceStatement> referenceStatements(const SqlDialect& dialect);
 
 struct ReferenceResult {

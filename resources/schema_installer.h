@@ -17,9 +17,9 @@ QStringList existingSchemaTables(QSqlDatabase& db, const QString& driver);
 // Whether any table of the schema exists; a partial schema counts as present.
 bool schemaPresent(QSqlDatabase& db, const QString& driver);
 
-// Runs the driver's embedded script and returns the number of tables created. All or nothing
-// where the database rolls DDL back (SQLite, PostgreSQL, SQL Server); throws DatabaseError
-// naming the script line of the statement that failed.
+// Runs the driver's script, written from the declared schema, and returns the number of tables
+// created. All or nothing where the database rolls DDL back (SQLite, PostgreSQL, SQL Server);
+// throws DatabaseError naming the script line of the statement that failed.
 int installSchema(QSqlDatabase& db, const QString& driver);
 
 // Drops what the script creates, where it exists, and returns the number of tables dropped.

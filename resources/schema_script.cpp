@@ -1,8 +1,7 @@
 #include "schema_script.h"
 
-#include "host/runtime/exception.h"
+#include "payroll_schema.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 namespace varnel {
@@ -32,12 +31,7 @@ QString schemaScriptName(const SqlDialect& dialect) {
 }
 
 QString schemaScriptText(const SqlDialect& dialect) {
-    QFile file(QStringLiteral(":/varnel/schema/") + schemaScriptName(dialect));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("The schema script %1 is not embedded in this build")
-                            .arg(schemaScriptName(dialect)),
-                        ErrorKind::NotFound);
-    return QString::fromUtf8(file.readAll());
+    return dialect.schemaScript(payrollSchema());
 }
 
 } // namespace varnel

@@ -21,7 +21,8 @@ struct SchemaObject {
 // The tables, sequences and functions the statements create, in the order they are created.
 QList<SchemaObject> createdObjects(const QList<SchemaStatement>& statements);
 
-// The embedded script of a dialect, and its resource name for messages.
+// The dialect's script written from the declared schema (payroll_schema.h), and the name of
+// its file (in messages, and as installed for a site's administrator).
 QString schemaScriptText(const SqlDialect& dialect);
 QString schemaScriptName(const SqlDialect& dialect);
 

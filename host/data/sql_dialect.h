@@ -2,6 +2,7 @@
 
 #include "data_export.h"
 #include "field_type.h"
+#include "schema_declaration.h"
 
 #include "host/runtime/date_time.h"
 #include "host/runtime/variant.h"
@@ -33,6 +34,45 @@ struct SqlScriptSyntax {
     bool goBatches = false;
     bool dollarQuotes = false;
     bool slashEndsBlocks = false;
+};
+
+// How a declared schema (schema_declaration.h) is written as this database's DDL. In the
+// statement patterns "{table}", "{column}" (the numbered one), "{storedColumn}" (its stored
+// spelling), "{sequence}", "{trigger}", "{columns}" (all, in order) and "{numberedColumns}" (the
+// same with the sequence's next value for the numbered one) stand for the names.
+struct SqlSchemaForms {
+    QStringList header;                               // comment lines opening the script
+    QList<std::pair<FieldType, QString>> columnTypes; // "{length}": the declared length
+    QString dateTimeCheck;         // "%1": the column; what a date-time value must satisfy
+    bool keyColumnsNotNull = true; // false: a key column is NOT NULL only where declared so
+    QString keyConstraint;         // "{table}", "{columns}"
+    QString uniqueConstraint;      // "{table}", "{columns}"
+    // Written after the type of a column the database numbers when it is left out; blank: no
+    // such words (SQLite numbers its rowid, Oracle a sequence and a trigger).
+    QString identity;
+    // A column numbered by the database must be the key by itself (SQLite's rowid).
+    bool numberedColumnIsTheKey = false;
+    QString sequenceName; // "{table}"
+    QString triggerName;  // "{table}"
+    QString sequence;     // the statement creating the sequence; blank: none is used
+    // The statements that number a row sent with 0 (or NULL), each complete with its end.
+    QStringList zeroNumbering;
+    // They restate every column (an INSTEAD OF trigger): only used where rows send 0.
+    bool zeroNumberingRestatesColumns = false;
+};
+
+// Expressions that differ between the databases, by name; "%1" and "%2" are the arguments.
+// Blank: not written for this database.
+struct SqlExpressions {
+    QString greatest;      // "%1": the values, comma-separated
+    QString least;         // the same
+    QString isoWeekday;    // of date-time %1: 1 Monday to 7 Sunday
+    QString wholePart;     // %1 without its fraction, toward zero
+    QString roundHalfAway; // %1 to a whole number, halves away from zero
+    // The value %1 of the group's row with the least %2. On SQLite a bare column beside
+    // MIN(%2): the same SELECT must hold MIN(%2).
+    QString firstInOrder;
+    QString dateTimeLiteral; // "%1": canonical text "YYYY-MM-DD HH:MM:SS"
 };
 
 // Everything that differs between the databases, one object per driver name: SQLITE, PG,
@@ -87,7 +127,9 @@ public:
         SqlColumnTypes columnTypes = SqlColumnTypes::QtTypes;
         QList<std::pair<int, FieldType>> serverTypeNumbers; // for ServerTypeNumbers
         // Schema
-        QString schemaScript; // file name of the embedded script
+        QString schemaScript; // file name of the schema script written from the declaration
+        SqlSchemaForms schema;
+        SqlExpressions expressions;
         SqlScriptSyntax scriptSyntax;
         bool transactionalDdl = true; // DDL rolls back with its transaction
         QString tablesQuery;          // the current schema's base tables, one name per row
@@ -137,6 +179,22 @@ public:
     std::optional<FieldType> serverColumnType(int typeNumber) const;
     // The statement that drops a schema object; blank when it goes with its table.
     QString dropStatement(SqlObjectType type, const QString& name) const;
+    // The script that creates the declared tables, with the statement ends the database's own
+    // tools expect. Throws Exception for a name in the declaration that is not a plain
+    // identifier, or a numbered column that is none of the table's integer columns.
+    QString schemaScript(const QList<SchemaTable>& tables) const;
+    // The type of a column of the kind (and length).
+    QString columnType(FieldType type, int length = 0) const;
+
+    // The named expressions (SqlExpressions); each throws Exception where this database has
+    // no form written for it.
+    QString greatest(const QStringList& values) const;
+    QString least(const QStringList& values) const;
+    QString isoWeekday(const QString& dateTime) const;
+    QString wholePart(const QString& number) const;
+    QString roundHalfAway(const QString& number) const;
+    QString firstInOrder(const QString& value, const QString& order) const;
+    QString dateTimeLiteral(const QString& canonicalText) const;
 
     // How a value is bound for a column or parameter of the declared type (Unknown: by the
     // value's kind). Date-times: SQLite canonical text, a QDateTime elsewhere; Empty/Null: null.

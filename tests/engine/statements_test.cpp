@@ -16,12 +16,8 @@ class EngineStatements : public EngineTest {
 protected:
     // The statement with its parameters written as literals, for EXPLAIN.
     QString withLiterals(QString sql) {
-        const QString date = backend() == Backend::Sqlite
-                                 ? QStringLiteral("'2026-03-31 00:00:00'")
-                                 : QStringLiteral("TIMESTAMP '2026-03-31 00:00:00'");
-        const QString first = backend() == Backend::Sqlite
-                                  ? QStringLiteral("'2026-03-01 00:00:00'")
-                                  : QStringLiteral("TIMESTAMP '2026-03-01 00:00:00'");
+        const QString date = ctx().dateTimeLiteral(QStringLiteral("2026-03-31 00:00:00"));
+        const QString first = ctx().dateTimeLiteral(QStringLiteral("2026-03-01 00:00:00"));
         sql.replace(QStringLiteral(":PDT_FEC_PROC"), date);
         sql.replace(QStringLiteral(":PDT_FEC_INIC"), first);
         sql.replace(QStringLiteral(":PSM_COD_EMPR"), QStringLiteral("1"));

@@ -197,8 +197,7 @@ QString DbContext::storedName(const QString& name) const {
 }
 
 QString DbContext::dateTimeLiteral(const QString& text) const {
-    return dialect().traits().dateTimesAsText ? QStringLiteral("'%1'").arg(text)
-                                              : QStringLiteral("TIMESTAMP '%1'").arg(text);
+    return dialect().dateTimeLiteral(text);
 }
 
 QString DbContext::url() const {
