@@ -260,18 +260,41 @@ void TDtmNmDphdn::readNamesOfList() {
     names.setProviderName(QryBiEmple->providerName());
     names.setCommandText(QString::fromLatin1(kNamesOfTeachers));
     names.paramByName(QStringLiteral("pcodempr")).setAsSmallInt(application().companyCode());
-    DataPacket read = names.fetchRows();
-    const int employee = read.columnIndex(QStringLiteral("cod_empl"));
-    const int first = read.columnIndex(QStringLiteral("nom_empl"));
-    const int last = read.columnIndex(QStringLiteral("ape_empl"));
     m_listNames.emplace();
-    m_listNames->reserve(read.rows.size());
-    // The names as the database gives them, shared with the rows they go to; each row read is
-    // let go once kept.
-    for (QVector<Variant>& kept : read.rows) {
-        const QVector<Variant> row = std::exchange(kept, {});
-        m_listNames->insert(row[employee].isEmptyOrNull() ? 0.0 : row[employee].toDouble(),
-                            {row[first].toString(), row[last].toString()});
+    // Kept as the rows arrive, the names shared with the rows they go to (and a surname that
+    // many teachers bear, among them).
+    struct Keeper : RowReceiver {
+        QHash<double, std::pair<QString, QString>>& names;
+        int employee = -1, first = -1, last = -1;
+        TextPool firstNames, lastNames;
+        explicit Keeper(QHash<double, std::pair<QString, QString>>& n)
+            : names(n) {}
+        void columns(const QVector<ColumnInfo>& columns) override {
+            for (int i = 0; i < int(columns.size()); ++i) {
+                const QString& name = columns[i].name;
+                if (name.compare(QLatin1String("cod_empl"), Qt::CaseInsensitive) == 0)
+                    employee = i;
+                else if (name.compare(QLatin1String("nom_empl"), Qt::CaseInsensitive) == 0)
+                    first = i;
+                else if (name.compare(QLatin1String("ape_empl"), Qt::CaseInsensitive) == 0)
+                    last = i;
+            }
+            if (employee < 0 || first < 0 || last < 0)
+                throw Exception(QStringLiteral("La lectura de los nombres de los docentes no "
+                                               "trajo sus columnas"));
+        }
+        void row(QVector<Variant>&& row) override {
+            names.insert(row[employee].isEmptyOrNull() ? 0.0 : row[employee].toDouble(),
+                         {firstNames.shared(row[first].toString()),
+                          lastNames.shared(row[last].toString())});
+        }
+    };
+    Keeper keeper(*m_listNames);
+    try {
+        names.fetchRowsInto(keeper);
+    } catch (...) {
+        m_listNames.reset(); // no half of the names for the rows
+        throw;
     }
 }
 

@@ -36,6 +36,8 @@ public:
     // The rows the statement gives with the current parameter values, as open() would read
     // them, without opening: a caller that only takes them over holds them once.
     DataPacket fetchRows() { return fetchPacket(); }
+    // The same handed to `receiver` as they are read, none of them held here.
+    void fetchRowsInto(RowReceiver& receiver) { fetchInto(receiver); }
 
     // Design properties of the host's client dataset; kept, not acted upon.
     bool auditFields() const { return m_auditFields; }

@@ -212,15 +212,21 @@ void Dataset::openWith(const std::function<void(RowReceiver&)>& read) {
         Dataset& dataset;
         QVector<int> columnOfField;
         QVector<QVector<Variant>> rows;
+        std::vector<TextPool> texts; // per field: the codes and states a list repeats, kept once
         explicit Loader(Dataset& d)
             : dataset(d) {}
         void columns(const QVector<ColumnInfo>& columns) override {
             DataPacket described;
             described.columns = columns;
             dataset.buildFieldsFor(described, columnOfField);
+            texts.assign(size_t(columnOfField.size()), TextPool());
         }
         void row(QVector<Variant>&& values) override {
-            rows.append(dataset.convertRow(std::move(values), columnOfField));
+            QVector<Variant> row = dataset.convertRow(std::move(values), columnOfField);
+            for (qsizetype i = 0; i < row.size() && size_t(i) < texts.size(); ++i)
+                if (row[i].isString())
+                    row[i] = Variant(texts[size_t(i)].shared(row[i].toString()));
+            rows.append(std::move(row));
         }
     };
     try {

@@ -78,4 +78,13 @@ QString ansiLowerCase(const QString& text) {
     return mapCodePoints(text, [](char32_t c) { return QChar::toLower(c); });
 }
 
+QString TextPool::shared(const QString& text) {
+    const auto it = m_texts.constFind(text);
+    if (it != m_texts.constEnd())
+        return *it;
+    if (m_texts.size() < m_limit)
+        m_texts.insert(text);
+    return text;
+}
+
 } // namespace varnel

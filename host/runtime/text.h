@@ -2,6 +2,7 @@
 
 #include "host/runtime/runtime_export.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,5 +31,19 @@ inline QStringList ownedCopy(const QStringList& texts) {
         copies.append(ownedCopy(text));
     return copies;
 }
+
+// Keeps each distinct text once, so that the many rows of a long result that repeat a value
+// share one copy of it. Once it holds `limit` texts it keeps no more and hands texts back as
+// they are: a column of values that never repeat costs no more than itself.
+class VARNEL_RUNTIME_EXPORT TextPool {
+public:
+    explicit TextPool(qsizetype limit = 1024)
+        : m_limit(limit) {}
+    QString shared(const QString& text);
+
+private:
+    qsizetype m_limit;
+    QSet<QString> m_texts;
+};
 
 } // namespace varnel

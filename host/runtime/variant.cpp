@@ -6,7 +6,9 @@
 #include "text.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace varnel {
@@ -172,57 +174,132 @@ std::optional<int> compareNumbers(const Number& a, const Number& b) {
 } // namespace
 
 struct VariantAccess {
-    static int64_t i(const Variant& v) { return std::get<int64_t>(v.m_value); }
-    static uint64_t u(const Variant& v) { return std::get<uint64_t>(v.m_value); }
-    static double d(const Variant& v) { return std::get<double>(v.m_value); }
-    static bool b(const Variant& v) { return std::get<bool>(v.m_value); }
-    static const QString& s(const Variant& v) { return std::get<QString>(v.m_value); }
+    static int64_t i(const Variant& v) { return v.m_value.i; }
+    static uint64_t u(const Variant& v) { return v.m_value.u; }
+    static double d(const Variant& v) { return v.m_value.d; }
+    static bool b(const Variant& v) { return v.m_value.b; }
+    static const QString& s(const Variant& v) { return v.m_value.s; }
 };
 
 // ---------------------------------------------------------------------------------------------
 
 Variant::Variant(bool v)
-    : m_type(VarType::Boolean)
-    , m_value(std::in_place_type<bool>, v) {}
+    : m_type(VarType::Boolean) {
+    m_value.b = v;
+}
 Variant::Variant(int8_t v)
-    : m_type(VarType::Int8)
-    , m_value(std::in_place_type<int64_t>, v) {}
+    : m_type(VarType::Int8) {
+    m_value.i = v;
+}
 Variant::Variant(int16_t v)
-    : m_type(VarType::Int16)
-    , m_value(std::in_place_type<int64_t>, v) {}
+    : m_type(VarType::Int16) {
+    m_value.i = v;
+}
 Variant::Variant(int32_t v)
-    : m_type(VarType::Int32)
-    , m_value(std::in_place_type<int64_t>, v) {}
+    : m_type(VarType::Int32) {
+    m_value.i = v;
+}
 Variant::Variant(int64_t v)
-    : m_type(VarType::Int64)
-    , m_value(std::in_place_type<int64_t>, v) {}
+    : m_type(VarType::Int64) {
+    m_value.i = v;
+}
 Variant::Variant(uint8_t v)
-    : m_type(VarType::UInt8)
-    , m_value(std::in_place_type<uint64_t>, v) {}
+    : m_type(VarType::UInt8) {
+    m_value.u = v;
+}
 Variant::Variant(uint16_t v)
-    : m_type(VarType::UInt16)
-    , m_value(std::in_place_type<uint64_t>, v) {}
+    : m_type(VarType::UInt16) {
+    m_value.u = v;
+}
 Variant::Variant(uint32_t v)
-    : m_type(VarType::UInt32)
-    , m_value(std::in_place_type<uint64_t>, v) {}
+    : m_type(VarType::UInt32) {
+    m_value.u = v;
+}
 Variant::Variant(uint64_t v)
-    : m_type(VarType::UInt64)
-    , m_value(std::in_place_type<uint64_t>, v) {}
+    : m_type(VarType::UInt64) {
+    m_value.u = v;
+}
 Variant::Variant(float v)
-    : m_type(VarType::Single)
-    , m_value(std::in_place_type<double>, v) {}
+    : m_type(VarType::Single) {
+    m_value.d = v;
+}
 Variant::Variant(double v)
-    : m_type(VarType::Double)
-    , m_value(std::in_place_type<double>, v) {}
+    : m_type(VarType::Double) {
+    m_value.d = v;
+}
 Variant::Variant(const QString& v)
-    : m_type(VarType::String)
-    , m_value(std::in_place_type<QString>, v) {}
+    : m_type(VarType::String) {
+    new (&m_value.s) QString(v);
+}
 Variant::Variant(const char* v)
-    : m_type(VarType::String)
-    , m_value(std::in_place_type<QString>, v ? QString::fromUtf8(v) : QString()) {}
+    : m_type(VarType::String) {
+    new (&m_value.s) QString(v ? QString::fromUtf8(v) : QString());
+}
 Variant::Variant(std::vector<Variant> v)
-    : m_type(VarType::Array)
-    , m_value(std::in_place_type<std::vector<Variant>>, std::move(v)) {}
+    : m_type(VarType::Array) {
+    new (&m_value.a) std::vector<Variant>(std::move(v));
+}
+
+Variant::Variant(const Variant& other)
+    : m_type(other.m_type) {
+    takeFrom(other);
+}
+
+Variant::Variant(Variant&& other) noexcept
+    : m_type(other.m_type) {
+    takeFrom(std::move(other));
+}
+
+Variant& Variant::operator=(const Variant& other) {
+    // Through a copy: `other` may live inside this value's own array.
+    Variant copy(other);
+    return *this = std::move(copy);
+}
+
+Variant& Variant::operator=(Variant&& other) noexcept {
+    if (this == &other)
+        return *this;
+    Variant taken(std::move(other));
+    release();
+    m_type = taken.m_type;
+    takeFrom(std::move(taken));
+    return *this;
+}
+
+Variant::~Variant() {
+    release();
+}
+
+static_assert(sizeof(Variant) == 32);
+
+// m_type is already the other's; the member it names is not yet constructed. Every member but
+// the text and the array is 8 bytes or fewer, and its bytes are copied as they are.
+void Variant::takeFrom(const Variant& other) {
+    if (m_type == VarType::String)
+        new (&m_value.s) QString(other.m_value.s);
+    else if (m_type == VarType::Array)
+        new (&m_value.a) std::vector<Variant>(other.m_value.a);
+    else
+        std::memcpy(&m_value.i, &other.m_value.i, sizeof m_value.i);
+}
+
+void Variant::takeFrom(Variant&& other) noexcept {
+    if (m_type == VarType::String)
+        new (&m_value.s) QString(std::move(other.m_value.s));
+    else if (m_type == VarType::Array)
+        new (&m_value.a) std::vector<Variant>(std::move(other.m_value.a));
+    else
+        std::memcpy(&m_value.i, &other.m_value.i, sizeof m_value.i);
+}
+
+void Variant::release() noexcept {
+    if (m_type == VarType::String)
+        m_value.s.~QString();
+    else if (m_type == VarType::Array)
+        m_value.a.~vector();
+    m_type = VarType::Empty;
+    m_value.i = 0;
+}
 
 Variant Variant::null() {
     Variant v;
@@ -242,7 +319,7 @@ Variant Variant::fromCurrency(double value) {
         overflowError(VarType::Double, "Currency");
     Variant v;
     v.m_type = VarType::Currency;
-    v.m_value.emplace<int64_t>(*units);
+    v.m_value.i = *units;
     return v;
 }
 
@@ -502,24 +579,24 @@ QString Variant::toString() const {
     case VarType::Int16:
     case VarType::Int32:
     case VarType::Int64:
-        return QString::number(std::get<int64_t>(m_value));
+        return QString::number(m_value.i);
     case VarType::UInt8:
     case VarType::UInt16:
     case VarType::UInt32:
     case VarType::UInt64:
-        return QString::number(std::get<uint64_t>(m_value));
+        return QString::number(m_value.u);
     case VarType::Single:
-        return floatToStrGeneral(std::get<double>(m_value), 7);
+        return floatToStrGeneral(m_value.d, 7);
     case VarType::Double:
-        return floatToStr(std::get<double>(m_value));
+        return floatToStr(m_value.d);
     case VarType::Currency:
-        return currencyText(std::get<int64_t>(m_value), formatSettings());
+        return currencyText(m_value.i, formatSettings());
     case VarType::Date:
-        return dateTimeToStr(std::get<double>(m_value));
+        return dateTimeToStr(m_value.d);
     case VarType::Boolean:
-        return std::get<bool>(m_value) ? QStringLiteral("True") : QStringLiteral("False");
+        return m_value.b ? QStringLiteral("True") : QStringLiteral("False");
     case VarType::String:
-        return std::get<QString>(m_value);
+        return m_value.s;
     case VarType::Array:
         break;
     }
@@ -529,11 +606,11 @@ QString Variant::toString() const {
 const std::vector<Variant>& Variant::array() const {
     if (m_type != VarType::Array)
         castError(m_type, "Array");
-    return std::get<std::vector<Variant>>(m_value);
+    return m_value.a;
 }
 
 int Variant::size() const {
-    return m_type == VarType::Array ? int(std::get<std::vector<Variant>>(m_value).size()) : 0;
+    return m_type == VarType::Array ? int(m_value.a.size()) : 0;
 }
 
 const Variant& Variant::operator[](int index) const {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 namespace varnel {
@@ -109,11 +108,33 @@ public:
     static int compare(const Variant& a, const Variant& b);
     friend bool operator<(const Variant& a, const Variant& b) { return compare(a, b) < 0; }
 
+    Variant(const Variant& other);
+    Variant(Variant&& other) noexcept;
+    Variant& operator=(const Variant& other);
+    Variant& operator=(Variant&& other) noexcept;
+    ~Variant();
+
 private:
     friend struct VariantAccess; // variant.cpp's helpers
+    // The member in use follows from m_type; a hand union keeps a value at 32 bytes (a
+    // dataset's rows are arrays of them), where a std::variant beside the tag took 40.
+    union Payload {
+        Payload()
+            : i(0) {}
+        ~Payload() {}
+        int64_t i; // signed kinds and currency (ten-thousandths)
+        uint64_t u;
+        double d; // single, double, date
+        bool b;
+        QString s;
+        std::vector<Variant> a;
+    };
+    void takeFrom(const Variant& other);
+    void takeFrom(Variant&& other) noexcept;
+    void release() noexcept;
+
     VarType m_type = VarType::Empty;
-    std::variant<std::monostate, int64_t, uint64_t, double, bool, QString, std::vector<Variant>>
-        m_value;
+    Payload m_value;
 };
 
 VARNEL_RUNTIME_EXPORT QString varTypeName(VarType type);
