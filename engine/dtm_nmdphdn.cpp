@@ -63,6 +63,13 @@ const char* const kNamesOfTeachers =
     "and exists (select 1 from nm_dhodo h where h.cod_empr = e.cod_empr and h.cod_empl = "
     "e.cod_empl)";
 
+// The calendar's days that are not working days, with their kind: what the explanation of a
+// line calls a day that did not count.
+const char* const kDaysNotWorked =
+    "SELECT FEC_CALE, TIP_DIAS FROM GN_CALEN WHERE COD_EMPR = :PSM_COD_EMPR AND COD_TIPC = "
+    ":PSM_COD_TIPC AND INI_TIPC = :PST_INI_TIPC AND FEC_CALE <= :PDT_FEC_FINA AND FEC_CALE >= "
+    ":PDT_FEC_INIC AND (IND_LABO IS NULL OR IND_LABO <> 'S')";
+
 void declareFields(Dataset& dataset, const QList<FieldDecl>& fields) {
     for (const FieldDecl& f : fields) {
         const QString name = QString::fromLatin1(f.name);
@@ -211,6 +218,37 @@ int16_t TDtmNmDphdn::sequenceAfter(int32_t highest, double employee, const QStri
     return static_cast<int16_t>(highest + 1);
 }
 
+void TDtmNmDphdn::setTrace(RunTrace* trace) {
+    m_trace = trace;
+    m_lineTrace = nullptr;
+    m_dayKinds.clear();
+}
+
+const std::unordered_map<double, QString>& TDtmNmDphdn::dayKinds(int16_t type,
+                                                                const QString& initials,
+                                                                TDateTime windowEnd,
+                                                                TDateTime windowStart) {
+    auto [it, added] = m_dayKinds.try_emplace({type, initials, windowEnd, windowStart});
+    if (!added || !m_connection)
+        return it->second;
+    SClientDataSet days;
+    days.setObjectName(QryGnCalen->objectName());
+    days.setRemoteServer(m_connection);
+    days.setProviderName(QryGnCalen->providerName());
+    days.setCommandText(QString::fromLatin1(kDaysNotWorked));
+    days.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(application().companyCode());
+    days.paramByName(QStringLiteral("PSM_COD_TIPC")).setAsSmallInt(type);
+    days.paramByName(QStringLiteral("PST_INI_TIPC")).setAsString(initials);
+    days.paramByName(QStringLiteral("PDT_FEC_FINA")).setAsDateTime(windowEnd);
+    days.paramByName(QStringLiteral("PDT_FEC_INIC")).setAsDateTime(windowStart);
+    const DataPacket read = days.fetchRows();
+    const int day = read.columnIndex(QStringLiteral("FEC_CALE"));
+    const int kind = read.columnIndex(QStringLiteral("TIP_DIAS"));
+    for (const QVector<Variant>& row : read.rows)
+        it->second.emplace(row[day].toDateTime(), trimRight(row[kind].toString()));
+    return it->second;
+}
+
 void TDtmNmDphdn::beginTeachersAtOnce() {
     m_runReads = std::make_unique<RunReads>();
 }
@@ -219,7 +257,7 @@ void TDtmNmDphdn::endTeachersAtOnce() {
     m_runReads.reset();
 }
 
-TDtmNmDphdn::TeacherDone TDtmNmDphdn::teacherAtOnce(DataServer& server) {
+TDtmNmDphdn::TeacherDone TDtmNmDphdn::teacherAtOnce(DataServer& server, QString* state) {
     if (!m_runReads)
         throw Exception(QStringLiteral("DtmNmDphdn no empezó un proceso de docentes de una vez"),
                         ErrorKind::InvalidOperation);
@@ -228,6 +266,8 @@ TDtmNmDphdn::TeacherDone TDtmNmDphdn::teacherAtOnce(DataServer& server) {
     const QString contract = QryNmDhodo->fieldByName(QStringLiteral("NRO_CONT")).asString();
     server.standIn(1); // the run's read of the contract
     ContractRow row = m_runReads->contract(server, employee, contract);
+    if (state)
+        *state = row.state;
     if (row.state == QLatin1String("I") || row.state == QLatin1String("R")) {
         server.finishItem({});
         return TeacherDone::Inactive;

@@ -15,7 +15,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
+#include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -27,6 +30,8 @@ class Dataset;
 class LocalDataset;
 class RemoteConnection;
 class RunReads;
+class RunTrace;
+struct LineTrace;
 class SClientDataSet;
 class TeacherStore;
 struct ContractRow;
@@ -56,6 +61,10 @@ public:
     // The process form's inputs, read at the moment they are needed.
     void setInputs(ProcessInputs* inputs) { m_inputs = inputs; }
     ProcessInputs* inputs() const { return m_inputs; }
+
+    // Who hears the steps' decisions (null: nobody, and nothing is recorded). Not owned.
+    void setTrace(RunTrace* trace);
+    RunTrace* trace() const { return m_trace; }
 
     // The datasets in declaration order.
     QList<Dataset*> datasets() const { return m_datasets; }
@@ -117,8 +126,8 @@ public:
     // as the run's (the contract, the subsidy deletion, NovedadDocente and, with the subsidy
     // box, the subsidy novelty), through the teacher's working set: what it needs is read at
     // once, and its novelties are written together when the item is finished. Throws on any
-    // failure, the item then to be retried.
-    TeacherDone teacherAtOnce(DataServer& server);
+    // failure, the item then to be retried. `state` receives the contract's IND_ACTI.
+    TeacherDone teacherAtOnce(DataServer& server, QString* state = nullptr);
 
     // Teacher list handlers.
     void QryNmDhodoAfterOpen(Dataset& DataSet);
@@ -158,8 +167,18 @@ private:
     static QList<std::pair<const char*, Variant>>
     subsidyNoveltyRow(const NoveltyKey& key, int16_t sequence, double days, const QString& user);
 
+    // What the calendar calls the days of the window it does not work, read once per calendar
+    // and window while a trace listens.
+    const std::unordered_map<double, QString>& dayKinds(int16_t type, const QString& initials,
+                                                        TDateTime windowEnd, TDateTime windowStart);
+
     QPointer<RemoteConnection> m_connection;
     ProcessInputs* m_inputs = nullptr;
+    RunTrace* m_trace = nullptr;
+    LineTrace* m_lineTrace = nullptr; // the line the steps are on, while traced
+    std::map<std::tuple<int16_t, QString, TDateTime, TDateTime>,
+             std::unordered_map<double, QString>>
+        m_dayKinds;
     QList<Dataset*> m_datasets;
     std::unique_ptr<RunReads> m_runReads; // while a run goes at once
     // The teachers' names by COD_EMPL while the teacher list opens.

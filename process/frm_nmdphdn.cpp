@@ -1,4 +1,5 @@
 #include "process/frm_nmdphdn.h"
+#include "process/explanation_output.h"
 
 #include "engine/dtm_nmdphdn.h"
 #include "gnlibre/dtm_gnlibre.h"
@@ -23,6 +24,7 @@
 #include "host/runtime/text.h"
 #include "process/progress_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -181,6 +183,15 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
             [this] { guard([this] { BitBtnErroresClick(BitBtnErrores); }); });
     connect(BitBtnRegistro, &QPushButton::clicked, this,
             [this] { guard([this] { BitBtnRegistroClick(BitBtnRegistro); }); });
+    // A teacher's explanation of the last run: a double click on its row, or "Detalle".
+    connect(DBGNmDhodo, &QAbstractItemView::doubleClicked, this,
+            [this] { guard([this] { DBGNmDhodoDblClick(DBGNmDhodo); }); });
+    auto* detail = new QAction(QStringLiteral("&Detalle"), DBGNmDhodo);
+    detail->setObjectName(QStringLiteral("ActDetalle"));
+    DBGNmDhodo->addAction(detail);
+    DBGNmDhodo->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(detail, &QAction::triggered, this,
+            [this] { guard([this] { DBGNmDhodoDblClick(DBGNmDhodo); }); });
     CBxNroSema->installEventFilter(this);
     if (CBxNroSema->lineEdit())
         CBxNroSema->lineEdit()->installEventFilter(this);
@@ -309,6 +320,33 @@ void TFrmNmDphdn::BitBtnRegistroClick(QObject*) {
                         ErrorKind::InvalidOperation);
     presenter->present(
         m_register->prepare(*QryGnEmpre, Ugnproce::gStCodiUsua, Ugnproce::gStNombProg));
+}
+
+void TFrmNmDphdn::DBGNmDhodoDblClick(QObject*) {
+    const SClientDataSet& teachers = *m_module->QryNmDhodo;
+    if (!teachers.active() || teachers.isEmpty())
+        return;
+    showExplanation(teachers.fieldByName(QStringLiteral("COD_EMPL")).asFloat(),
+                    teachers.fieldByName(QStringLiteral("NRO_CONT")).asString());
+}
+
+void TFrmNmDphdn::showExplanation(double codEmpl, const QString& nroCont) {
+    if (!m_explanations)
+        throw Exception(QStringLiteral("No hay explicación: el proceso no se ha ejecutado en esta "
+                                       "ventana."),
+                        ErrorKind::InvalidOperation);
+    const std::optional<TeacherExplanation> found = m_explanations->find(codEmpl, nroCont);
+    if (!found)
+        throw Exception(QStringLiteral("El último proceso no llegó al docente %1, contrato %2.")
+                            .arg(QString::number(codEmpl, 'f', 0), trimRight(nroCont)),
+                        ErrorKind::NotFound);
+    report::ReportPresenter* presenter = report::defaultReportPresenter();
+    if (!presenter)
+        throw Exception(QStringLiteral("No hay una vista previa para la explicación del docente"),
+                        ErrorKind::InvalidOperation);
+    presenter->present(prepareExplanation(*found, *QryGnEmpre, Ugnproce::gStCodiUsua,
+                                          Ugnproce::gStNombProg,
+                                          m_register && m_register->run().preview));
 }
 
 QByteArray TFrmNmDphdn::registerCsv() const {

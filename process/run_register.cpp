@@ -23,13 +23,6 @@
 
 namespace varnel {
 
-namespace {
-
-using TeacherKey = std::tuple<TDateTime, double, QString>; // payment date, COD_EMPL, NRO_CONT
-// A line's group: its payment date and the values of the columns it is grouped by.
-using LineKey = std::pair<TDateTime, std::vector<double>>;
-
-// A number as a machine reads it: a dot, no grouping, no exponent, no trailing zeros.
 QString plainNumber(double value) {
     QString text = QString::number(value, 'f', 6);
     while (text.endsWith(u'0'))
@@ -43,6 +36,12 @@ QString isoDate(TDateTime value) {
     const DateParts d = decodeDate(value);
     return QString::asprintf("%04d-%02d-%02d", d.year, d.month, d.day);
 }
+
+namespace {
+
+using TeacherKey = std::tuple<TDateTime, double, QString>; // payment date, COD_EMPL, NRO_CONT
+// A line's group: its payment date and the values of the columns it is grouped by.
+using LineKey = std::pair<TDateTime, std::vector<double>>;
 
 QString amount(double value) {
     return formatFloat(QStringLiteral("#,##0.00"), value);

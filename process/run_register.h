@@ -19,6 +19,11 @@ namespace report {
 class PreparedReport;
 }
 
+// A number as a machine reads it: a dot, no grouping, no exponent, no trailing zeros.
+QString plainNumber(double value);
+// A date as ISO writes it: 2026-03-31.
+QString isoDate(TDateTime value);
+
 // What one run of the process did: its counts, and the teachers whose novelties it wrote, each
 // with the contract and payment date it wrote them for.
 struct RunResult {

@@ -140,6 +140,20 @@ private:
     bool m_shown;
 };
 
+// Prints each teacher's explanation as it comes, the data's control characters escaped.
+class ExplanationPrinter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+public slots:
+    void print(const QString& text) {
+        const QString block = text.endsWith(u'\n') ? text.chopped(1) : text;
+        for (const QString& line : block.split(u'\n'))
+            standardOutput() << terminalText(line) << '\n';
+        standardOutput().flush();
+    }
+};
+
 // The error report as the run's output: the entries of the run's error list, and the whole
 // report as a PDF when one is asked for.
 class RunReport : public report::ReportPresenter {
@@ -242,6 +256,16 @@ int writeRegister(QWidget* window, const RunMessages& messages, const QString& p
     return kExitSuccess;
 }
 
+// The window explains each teacher to the file, or to standard output as each one ends.
+bool explainTo(QWidget* window, const QString& path) {
+    if (!window->setProperty("explainFile", path))
+        return false;
+    if (path != QLatin1String("-"))
+        return true;
+    return bool(QObject::connect(window, SIGNAL(teacherExplained(QString)),
+                                 new ExplanationPrinter(window), SLOT(print(QString))));
+}
+
 const char* const kDescription =
     "Runs the timetable-to-novelties process without a screen: loads the process module as\n"
     "'varnel gui' does, sets the process window's date, weeks and options, narrows the teacher\n"
@@ -268,13 +292,18 @@ const char* const kDescription =
     "--dry-run runs the same statements and logs the same errors, then undoes every table it\n"
     "touched (the error log included); its last line says so. --register writes the run's\n"
     "register (novelties per teacher, concept and cost centre, totals, counts) as CSV or PDF,\n"
-    "after the file's extension. --quiet prints only errors and the final line.\n"
+    "after the file's extension. --explain FILE (.txt, .csv or .pdf) writes, for every\n"
+    "teacher of the run, why it was paid what it was: the payment date, per timetable line\n"
+    "each day of the window on the line's weekday with its verdict, the hours, the rounding,\n"
+    "the hourly value and what was written (or why the teacher was left out); --explain -\n"
+    "prints the text form on standard output as each teacher ends. With --dry-run it tells\n"
+    "what a run would pay. --quiet prints only errors and the final line.\n"
     "--statistics adds, before the final line, the number of statements the run sent to the\n"
     "data server and of round trips to the database, in all and per teacher.\n"
     "\n"
-    "Output files (--report, --register) are checked before the run begins: the folder must\n"
-    "exist and be writable, the file be absent or a regular writable file, and neither the\n"
-    "database's own files nor the same file for both. Each is written to a temporary file in\n"
+    "Output files (--report, --register, --explain) are checked before the run begins: the\n"
+    "folder must exist and be writable, the file be absent or a regular writable file, and\n"
+    "neither the database's own files nor one file for two of them. Each is written to a temporary file in\n"
     "its folder and renamed over the old one only when complete: a failure (a full disk) ends\n"
     "the run with exit code 1 and leaves the earlier file as it was. A CSV text cell that\n"
     "begins with =, +, -, @, a tab or a carriage return is written behind an apostrophe, so a\n"
@@ -289,8 +318,9 @@ const char* const kDescription =
     "its own claim, log session, entries, error report and register; --jobs of them run at once\n"
     "(default: the number of cores, at most 8). On SQLite they run one after another whatever\n"
     "--jobs says: the file has one writer, and two or four at once were measured no faster.\n"
-    "--report and --register take {empresa} in the name, which each company replaces by its\n"
-    "code (with several companies they must); --combined-register FILE.csv also writes one\n"
+    "--report, --register and --explain take {empresa} in the name, which each company\n"
+    "replaces by its code (with several companies they must); --combined-register FILE.csv\n"
+    "also writes one\n"
     "register of them all, the company in its first column. Every option and output file is\n"
     "checked before the first company starts. Standard error shows a line per company running\n"
     "and a total; standard output each company's lines in the order given, then a table:\n"
@@ -338,6 +368,7 @@ int runRunCommand(const QStringList& arguments) {
         return usageError(why);
     const QString reportPath = outputs->report;
     const QString registerPath = outputs->registerFile;
+    const QString explainPath = outputs->explain;
     const bool quietRun = parser.isSet(o.quiet);
 
     providePassword(host->connection, environmentPassword, databaseDisplayName(host->connection));
@@ -431,6 +462,9 @@ int runRunCommand(const QStringList& arguments) {
                               SLOT(teacherStarted(int, int, double))))
             reportFailure(kCommand, QStringLiteral("la ventana del proceso no informa su avance"));
 
+        if (!explainPath.isEmpty() && !explainTo(window, explainPath))
+            return runFailure(QStringLiteral("la ventana del proceso no explica el pago"));
+
         const qsizetype runStart = messages.shown().size();
         const uint64_t statementsBefore = form->DCOMCnction->appServer().statementCount();
         const uint64_t roundTripsBefore = form->DCOMCnction->appServer().roundTripCount();
@@ -471,6 +505,8 @@ int runRunCommand(const QStringList& arguments) {
             if (!quietRun)
                 standardOutput() << "Registro escrito en " << terminalText(registerPath) << "\n";
         }
+        if (!explainPath.isEmpty() && explainPath != QLatin1String("-") && !quietRun)
+            standardOutput() << "Explicación escrita en " << terminalText(explainPath) << "\n";
         if (final == kSuccess) {
             if (!reportPath.isEmpty() && !quietRun)
                 standardOutput() << "No se registró ninguna entrada; no se escribió el reporte de "

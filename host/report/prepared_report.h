@@ -13,6 +13,7 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QPainter;
 class QPaintDevice;
 class QTextDocument;
 
@@ -25,9 +26,15 @@ struct ChartBar {
     QString valueText;
 };
 
+// One cell of a strip: its label and its colour.
+struct StripCell {
+    QString label;
+    QColor color;
+};
+
 // What a prepared page shows, in millimetres from the paper's top left corner.
 struct VARNEL_REPORT_EXPORT PreparedItem {
-    enum class Kind { Fill, Text, Picture, Chart };
+    enum class Kind { Fill, Text, Picture, Chart, Strip };
     Kind kind = Kind::Fill;
     QString element; // the layout element's name
     QRectF rect;     // the element's area; drawing is clipped to it
@@ -42,10 +49,11 @@ struct VARNEL_REPORT_EXPORT PreparedItem {
     QRectF imageRect; // Picture: where the image lands
     QImage image;
     std::vector<ChartBar> bars; // Chart: in the dataset's order, drawn in `color`
-    QFont font;                 // Chart: labels and values
+    QFont font;                 // Chart: labels and values; Strip: labels
+    std::vector<StripCell> cells; // Strip: left to right
 
     // The plain text of the part shown (Text items); a chart's labels and values, one bar a
-    // line.
+    // line; a strip's labels, one line.
     QString text() const;
 };
 
@@ -76,11 +84,35 @@ public:
     // system's reason, the earlier file left as it was.
     void writePdf(const QString& path) const;
 
+    // Paints the pages on a painter already begun on the device, the first on the device's
+    // current page and each further one on a new page.
+    void paintPages(QPainter& painter, QPagedPaintDevice& device) const;
+
 private:
     QString m_title;
     QSizeF m_pageSize;
     std::shared_ptr<QPaintDevice> m_measure; // the documents are laid out on it
     std::vector<PreparedPage> m_pages;
+};
+
+// A PDF file written report after report, each starting on a new page: the pages are painted
+// as they come, so a long series needs no more memory than its largest report. The file
+// appears when commit() is called (AtomicFile), not at all otherwise. Throws Exception(Io)
+// naming the file and the system's reason.
+class VARNEL_REPORT_EXPORT PdfStream {
+public:
+    PdfStream(const QString& path, const QString& title);
+    ~PdfStream();
+    PdfStream(const PdfStream&) = delete;
+    PdfStream& operator=(const PdfStream&) = delete;
+
+    void append(const PreparedReport& report);
+    void commit();
+
+private:
+    struct Writer;
+    std::unique_ptr<Writer> m_writer;
+    bool m_empty = true;
 };
 
 } // namespace varnel::report
