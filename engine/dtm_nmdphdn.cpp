@@ -63,12 +63,12 @@ const char* const kNamesOfTeachers =
     "and exists (select 1 from nm_dhodo h where h.cod_empr = e.cod_empr and h.cod_empl = "
     "e.cod_empl)";
 
-// The calendar's days that are not working days, with their kind: what the explanation of a
+// The calendars' days that are not working days, with their kind: what the explanation of a
 // line calls a day that did not count.
 const char* const kDaysNotWorked =
-    "SELECT FEC_CALE, TIP_DIAS FROM GN_CALEN WHERE COD_EMPR = :PSM_COD_EMPR AND COD_TIPC = "
-    ":PSM_COD_TIPC AND INI_TIPC = :PST_INI_TIPC AND FEC_CALE <= :PDT_FEC_FINA AND FEC_CALE >= "
-    ":PDT_FEC_INIC AND (IND_LABO IS NULL OR IND_LABO <> 'S')";
+    "SELECT COD_TIPC, INI_TIPC, FEC_CALE, TIP_DIAS FROM GN_CALEN WHERE COD_EMPR = :PSM_COD_EMPR "
+    "AND FEC_CALE <= :PDT_FEC_FINA AND FEC_CALE >= :PDT_FEC_INIC AND (IND_LABO IS NULL OR "
+    "IND_LABO <> 'S')";
 
 void declareFields(Dataset& dataset, const QList<FieldDecl>& fields) {
     for (const FieldDecl& f : fields) {
@@ -221,32 +221,38 @@ int16_t TDtmNmDphdn::sequenceAfter(int32_t highest, double employee, const QStri
 void TDtmNmDphdn::setTrace(RunTrace* trace) {
     m_trace = trace;
     m_lineTrace = nullptr;
-    m_dayKinds.clear();
+    if (!trace)
+        m_dayKinds.clear();
 }
 
-const std::unordered_map<double, QString>& TDtmNmDphdn::dayKinds(int16_t type,
-                                                                const QString& initials,
-                                                                TDateTime windowEnd,
-                                                                TDateTime windowStart) {
-    auto [it, added] = m_dayKinds.try_emplace({type, initials, windowEnd, windowStart});
-    if (!added || !m_connection)
-        return it->second;
+void TDtmNmDphdn::readDayKinds(TDateTime P) {
+    m_dayKinds.clear();
+    if (!m_connection)
+        return;
+    const auto [windowEnd, windowStart] = linesWindow(P);
     SClientDataSet days;
     days.setObjectName(QryGnCalen->objectName());
     days.setRemoteServer(m_connection);
     days.setProviderName(QryGnCalen->providerName());
     days.setCommandText(QString::fromLatin1(kDaysNotWorked));
     days.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(application().companyCode());
-    days.paramByName(QStringLiteral("PSM_COD_TIPC")).setAsSmallInt(type);
-    days.paramByName(QStringLiteral("PST_INI_TIPC")).setAsString(initials);
     days.paramByName(QStringLiteral("PDT_FEC_FINA")).setAsDateTime(windowEnd);
     days.paramByName(QStringLiteral("PDT_FEC_INIC")).setAsDateTime(windowStart);
     const DataPacket read = days.fetchRows();
+    const int type = read.columnIndex(QStringLiteral("COD_TIPC"));
+    const int initials = read.columnIndex(QStringLiteral("INI_TIPC"));
     const int day = read.columnIndex(QStringLiteral("FEC_CALE"));
     const int kind = read.columnIndex(QStringLiteral("TIP_DIAS"));
     for (const QVector<Variant>& row : read.rows)
-        it->second.emplace(row[day].toDateTime(), trimRight(row[kind].toString()));
-    return it->second;
+        m_dayKinds[{int16_t(row[type].toInt()), trimRight(row[initials].toString())}].emplace(
+            row[day].toDateTime(), trimRight(row[kind].toString()));
+}
+
+const std::unordered_map<double, QString>& TDtmNmDphdn::dayKinds(int16_t type,
+                                                                const QString& initials) const {
+    static const std::unordered_map<double, QString> none;
+    const auto it = m_dayKinds.find({type, trimRight(initials)});
+    return it == m_dayKinds.end() ? none : it->second;
 }
 
 void TDtmNmDphdn::beginTeachersAtOnce() {

@@ -17,7 +17,6 @@
 #include <memory>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -65,6 +64,10 @@ public:
     // Who hears the steps' decisions (null: nobody, and nothing is recorded). Not owned.
     void setTrace(RunTrace* trace);
     RunTrace* trace() const { return m_trace; }
+    // What the company's calendars call the days of the lines' window for the process date P
+    // that they do not work, for the trace; read once before the run's first teacher, so that
+    // a teacher's own statements stay as they are. Throws the data layer's error.
+    void readDayKinds(TDateTime P);
 
     // The datasets in declaration order.
     QList<Dataset*> datasets() const { return m_datasets; }
@@ -167,18 +170,15 @@ private:
     static QList<std::pair<const char*, Variant>>
     subsidyNoveltyRow(const NoveltyKey& key, int16_t sequence, double days, const QString& user);
 
-    // What the calendar calls the days of the window it does not work, read once per calendar
-    // and window while a trace listens.
-    const std::unordered_map<double, QString>& dayKinds(int16_t type, const QString& initials,
-                                                        TDateTime windowEnd, TDateTime windowStart);
+    // What readDayKinds read for a calendar (empty when it has no such day).
+    const std::unordered_map<double, QString>& dayKinds(int16_t type,
+                                                        const QString& initials) const;
 
     QPointer<RemoteConnection> m_connection;
     ProcessInputs* m_inputs = nullptr;
     RunTrace* m_trace = nullptr;
     LineTrace* m_lineTrace = nullptr; // the line the steps are on, while traced
-    std::map<std::tuple<int16_t, QString, TDateTime, TDateTime>,
-             std::unordered_map<double, QString>>
-        m_dayKinds;
+    std::map<std::pair<int16_t, QString>, std::unordered_map<double, QString>> m_dayKinds;
     QList<Dataset*> m_datasets;
     std::unique_ptr<RunReads> m_runReads; // while a run goes at once
     // The teachers' names by COD_EMPL while the teacher list opens.

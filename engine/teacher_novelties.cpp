@@ -118,7 +118,7 @@ void TDtmNmDphdn::teacherNovelties(TeacherStore& store) {
         store.workingDays(c.calendarType, c.calendarInitials, windowEnd, windowStart);
     if (m_trace)
         m_trace->window(validate, windowStart, windowEnd, c,
-                        dayKinds(c.calendarType, c.calendarInitials, windowEnd, windowStart));
+                        dayKinds(c.calendarType, c.calendarInitials));
 
     // Step 5: the payroll period that holds the process date.
     std::pair<TDateTime, TDateTime> period{0, 0};

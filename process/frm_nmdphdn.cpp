@@ -322,6 +322,13 @@ void TFrmNmDphdn::BitBtnRegistroClick(QObject*) {
         m_register->prepare(*QryGnEmpre, Ugnproce::gStCodiUsua, Ugnproce::gStNombProg));
 }
 
+void TFrmNmDphdn::addExplanationSink(ExplanationSink* sink) {
+    if (sink)
+        m_explanationSinks.push_back(sink);
+    else
+        m_explanationSinks.clear();
+}
+
 void TFrmNmDphdn::DBGNmDhodoDblClick(QObject*) {
     const SClientDataSet& teachers = *m_module->QryNmDhodo;
     if (!teachers.active() || teachers.isEmpty())

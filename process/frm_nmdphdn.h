@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +22,7 @@ class QPushButton;
 namespace varnel {
 
 class DataServer;
+class ExplanationSink;
 class ExplanationSpool;
 class TeacherExplainer;
 class SClientDataSet;
@@ -67,6 +69,9 @@ public:
     // Shows the last complete run's register through the report presenter.
     void BitBtnRegistroClick(QObject* Sender);
 
+    // One more listener to the next runs' explanations, as each teacher ends (not owned; null
+    // removes them all).
+    void addExplanationSink(ExplanationSink* sink);
     QString explainFile() const { return m_explainFile; }
     void setExplainFile(const QString& path) { m_explainFile = path; }
     // The explanation of the teacher the grid stands on, from the last run the window showed,
@@ -141,6 +146,7 @@ private:
     // The explainer of the run going on, with its sinks; null when nobody listens.
     TeacherExplainer* m_explainer = nullptr;
     QString m_explainFile;
+    std::vector<ExplanationSink*> m_explanationSinks;
     // The last run's explanations, for "Detalle" (kept when the window is shown).
     std::unique_ptr<ExplanationSpool> m_explanations;
 

@@ -167,6 +167,8 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
                                                 Ugnproce::gStNombProg, preview);
         explainer.addSink(explanationFile.get());
     }
+    for (ExplanationSink* sink : m_explanationSinks)
+        explainer.addSink(sink);
     m_explanations.reset();
     std::unique_ptr<ExplanationSpool> spool;
     if (isVisible()) {
@@ -316,6 +318,9 @@ RunResult TFrmNmDphdn::runTeachers() {
     progress->setTituloProgreso(kValidating);
     teachers.first();
     module.CdsSubTran->emptyDataSet();
+    if (m_explainer)
+        if (const std::optional<TDateTime> P = tryStrToDateTime(EdtFecProc->text()))
+            module.readDayKinds(*P);
     // The emptied log is kept whatever a teacher's retry undoes.
     if (server)
         server->itemDone();

@@ -98,7 +98,7 @@ void installSchool(const DbContext& ctx, const School& s, int company) {
     Inserter calendar(ctx, company,
                       QStringLiteral("INSERT INTO GN_CALEN (COD_EMPR, COD_TIPC, INI_TIPC, "
                                      "FEC_CALE, TIP_DIAS, IND_LABO) VALUES "
-                                     "(%1, 1, 'HC', ?, 'H', ?)"));
+                                     "(%1, 1, 'HC', ?, ?, ?)"));
     const QDate first = s.monthStart();
     for (int offset = -14; offset < first.daysInMonth() + 14; ++offset) {
         const QDate d = s.day(offset);
@@ -106,7 +106,8 @@ void installSchool(const DbContext& ctx, const School& s, int company) {
             std::find(s.holidays.begin(), s.holidays.end(), offset) != s.holidays.end();
         const bool working =
             !holiday && (d.dayOfWeek() <= 5 || (s.saturdaysWork && d.dayOfWeek() == 6));
-        calendar({calendar.date(d), working ? QStringLiteral("S") : QStringLiteral("N")});
+        calendar({calendar.date(d), holiday ? QStringLiteral("F") : QStringLiteral("H"),
+                  working ? QStringLiteral("S") : QStringLiteral("N")});
     }
 
     Inserter week(ctx, company,
