@@ -25,6 +25,8 @@
 #include "process/progress_window.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QInputDialog>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -318,8 +320,29 @@ void TFrmNmDphdn::BitBtnRegistroClick(QObject*) {
         throw Exception(QStringLiteral("No hay una vista previa ni un archivo de salida para el "
                                        "registro del proceso"),
                         ErrorKind::InvalidOperation);
-    presenter->present(
-        m_register->prepare(*QryGnEmpre, Ugnproce::gStCodiUsua, Ugnproce::gStNombProg));
+    report::PreparedReport prepared =
+        m_register->prepare(*QryGnEmpre, Ugnproce::gStCodiUsua, Ugnproce::gStNombProg);
+    // From the register to the explanation of one of its teachers.
+    if (m_explanations)
+        prepared.addAction({QStringLiteral("ActDetalle"), QStringLiteral("Detalle"),
+                            QStringLiteral("Ctrl+D"), [this] {
+                                QStringList items;
+                                const std::vector<RunResult::Teacher>& teachers =
+                                    m_register->run().teachers;
+                                for (const RunResult::Teacher& t : teachers)
+                                    items << QStringLiteral("%1 %2 - %3")
+                                                 .arg(QString::number(t.codEmpl, 'f', 0),
+                                                      t.name(), trimRight(t.nroCont));
+                                bool chosen = false;
+                                const QString item = QInputDialog::getItem(
+                                    QApplication::activeWindow(), QStringLiteral("Detalle"),
+                                    QStringLiteral("Docente:"), items, 0, false, &chosen);
+                                const qsizetype index = items.indexOf(item);
+                                if (chosen && index >= 0)
+                                    showExplanation(teachers[size_t(index)].codEmpl,
+                                                    teachers[size_t(index)].nroCont);
+                            }});
+    presenter->present(prepared);
 }
 
 void TFrmNmDphdn::addExplanationSink(ExplanationSink* sink) {

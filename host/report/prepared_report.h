@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,15 @@ struct PreparedPage {
     std::vector<PreparedItem> items;
 };
 
+// What a preview offers beside printing and export: a button that takes the reader from the
+// report to more of its subject (a teacher's explanation from the run's register).
+struct ReportAction {
+    QString name; // the button's object name
+    QString text;
+    QString shortcut; // "Ctrl+D"; empty for none
+    std::function<void()> run;
+};
+
 // The pages of a report, ready to paint on any paged device (a PDF writer, a printer).
 class VARNEL_REPORT_EXPORT PreparedReport {
 public:
@@ -76,6 +86,8 @@ public:
     int pageCount() const { return static_cast<int>(m_pages.size()); }
     const PreparedPage& page(int index) const { return m_pages.at(static_cast<size_t>(index)); }
     std::vector<PreparedPage>& pages() { return m_pages; }
+    const std::vector<ReportAction>& actions() const { return m_actions; }
+    void addAction(ReportAction action) { m_actions.push_back(std::move(action)); }
 
     // Sets the device's page to the report's size without margins and paints every page.
     // Throws Exception when the device cannot be painted on.
@@ -93,6 +105,7 @@ private:
     QSizeF m_pageSize;
     std::shared_ptr<QPaintDevice> m_measure; // the documents are laid out on it
     std::vector<PreparedPage> m_pages;
+    std::vector<ReportAction> m_actions;
 };
 
 // A PDF file written report after report, each starting on a new page: the pages are painted
