@@ -225,16 +225,21 @@ void TDtmNmDphdn::setTrace(RunTrace* trace) {
         m_dayKinds.clear();
 }
 
+void TDtmNmDphdn::readLike(SClientDataSet& read, const SClientDataSet& like,
+                           const char* statement) const {
+    read.setObjectName(like.objectName());
+    read.setRemoteServer(m_connection);
+    read.setProviderName(like.providerName());
+    read.setCommandText(QString::fromLatin1(statement));
+}
+
 void TDtmNmDphdn::readDayKinds(TDateTime P) {
     m_dayKinds.clear();
     if (!m_connection)
         return;
     const auto [windowEnd, windowStart] = linesWindow(P);
     SClientDataSet days;
-    days.setObjectName(QryGnCalen->objectName());
-    days.setRemoteServer(m_connection);
-    days.setProviderName(QryGnCalen->providerName());
-    days.setCommandText(QString::fromLatin1(kDaysNotWorked));
+    readLike(days, *QryGnCalen, kDaysNotWorked);
     days.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(application().companyCode());
     days.paramByName(QStringLiteral("PDT_FEC_FINA")).setAsDateTime(windowEnd);
     days.paramByName(QStringLiteral("PDT_FEC_INIC")).setAsDateTime(windowStart);
@@ -301,10 +306,7 @@ void TDtmNmDphdn::readNamesOfList() {
     if (!m_connection)
         return;
     SClientDataSet names;
-    names.setObjectName(QryBiEmple->objectName());
-    names.setRemoteServer(m_connection);
-    names.setProviderName(QryBiEmple->providerName());
-    names.setCommandText(QString::fromLatin1(kNamesOfTeachers));
+    readLike(names, *QryBiEmple, kNamesOfTeachers);
     names.paramByName(QStringLiteral("pcodempr")).setAsSmallInt(application().companyCode());
     DataPacket read = names.fetchRows();
     const int employee = read.columnIndex(QStringLiteral("cod_empl"));

@@ -170,6 +170,8 @@ private:
     static QList<std::pair<const char*, Variant>>
     subsidyNoveltyRow(const NoveltyKey& key, int16_t sequence, double days, const QString& user);
 
+    // A dataset of the connection for a statement of our own, through the provider of `like`.
+    void readLike(SClientDataSet& read, const SClientDataSet& like, const char* statement) const;
     // What readDayKinds read for a calendar (empty when it has no such day).
     const std::unordered_map<double, QString>& dayKinds(int16_t type,
                                                         const QString& initials) const;

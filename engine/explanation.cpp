@@ -166,43 +166,39 @@ void TeacherExplainer::completeDays(LineTrace& line) const {
 
 namespace explanation_text {
 
+namespace {
+
+// Each verdict's letter on the calendar strip and its words.
+struct VerdictText {
+    DayVerdict verdict;
+    char16_t letter;
+    const char* text;
+};
+const VerdictText kVerdicts[] = {
+    {DayVerdict::Counted, u'C', "contado"},
+    {DayVerdict::NotWorkingDay, u'N', "no contado: no es día laboral en el calendario del contrato"},
+    {DayVerdict::Holiday, u'F', "no contado: festivo en el calendario del contrato"},
+    {DayVerdict::BeforeContract, u'X', "no contado: antes del inicio del contrato"},
+    {DayVerdict::AfterContract, u'X', "no contado: después del fin del contrato"},
+    {DayVerdict::OutsideLine, u'L', "no contado: fuera de la vigencia de la línea"},
+    {DayVerdict::OutsideWindow, u'V', "no contado: fuera de las semanas de nómina del mes"},
+};
+
+const VerdictText& textOf(DayVerdict verdict) {
+    for (const VerdictText& v : kVerdicts)
+        if (v.verdict == verdict)
+            return v;
+    return kVerdicts[0]; // every verdict is listed
+}
+
+} // namespace
+
 QString verdict(DayVerdict verdict) {
-    switch (verdict) {
-    case DayVerdict::Counted:
-        return QStringLiteral("contado");
-    case DayVerdict::NotWorkingDay:
-        return QStringLiteral("no contado: no es día laboral en el calendario del contrato");
-    case DayVerdict::Holiday:
-        return QStringLiteral("no contado: festivo en el calendario del contrato");
-    case DayVerdict::BeforeContract:
-        return QStringLiteral("no contado: antes del inicio del contrato");
-    case DayVerdict::AfterContract:
-        return QStringLiteral("no contado: después del fin del contrato");
-    case DayVerdict::OutsideLine:
-        return QStringLiteral("no contado: fuera de la vigencia de la línea");
-    case DayVerdict::OutsideWindow:
-        return QStringLiteral("no contado: fuera de las semanas de nómina del mes");
-    }
-    return {};
+    return QString::fromUtf8(textOf(verdict).text);
 }
 
 QChar verdictLetter(DayVerdict verdict) {
-    switch (verdict) {
-    case DayVerdict::Counted:
-        return u'C';
-    case DayVerdict::Holiday:
-        return u'F';
-    case DayVerdict::NotWorkingDay:
-        return u'N';
-    case DayVerdict::BeforeContract:
-    case DayVerdict::AfterContract:
-        return u'X';
-    case DayVerdict::OutsideLine:
-        return u'L';
-    case DayVerdict::OutsideWindow:
-        return u'V';
-    }
-    return u'?';
+    return QChar(textOf(verdict).letter);
 }
 
 QString weekdayName(const QString& weekday) {

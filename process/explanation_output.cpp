@@ -363,23 +363,11 @@ report::PreparedReport prepareExplanation(const TeacherExplanation& t, SClientDa
 
     report::BandReport report(
         report::ReportLayout::fromFile(QStringLiteral(":/varnel/process/rpt_explicacion.json")));
-    report.setDataset(QStringLiteral("QryGnEmpre"), &company);
     report.setDataset(QStringLiteral("CdsDocente"), &teacher);
     report.setDataset(QStringLiteral("CdsLineas"), &lines);
     report.setDataset(QStringLiteral("CdsSubsidio"), &subsidy);
-    const QString definition =
-        QStringLiteral("Fecha de Proceso: %1").arg(dateToStr(t.processDate)) +
-        (preview ? QStringLiteral(" - Vista previa: no se grabó ninguna novedad") : QString());
-    report.setValueHandler([&](const QString& name, Variant& value) {
-        if (name == QLatin1String("gStTituloReporte"))
-            value = Variant(QStringLiteral("Explicación del Pago del Docente"));
-        else if (name == QLatin1String("gStRptDefinicion"))
-            value = Variant(definition);
-        else if (name == QLatin1String("gStCodUsua"))
-            value = Variant(user);
-        else if (name == QLatin1String("gStNomProg"))
-            value = Variant(program);
-    });
+    setRunHeader(report, company, QStringLiteral("Explicación del Pago del Docente"),
+                 t.processDate, preview, user, program);
     report::PreparedReport prepared = report.prepare();
     prepared.setTitle(QStringLiteral("Explicación del docente %1").arg(code(t.employee)));
     return prepared;

@@ -155,6 +155,25 @@ const Column& columnNamed(const char* field) {
 
 } // namespace
 
+void setRunHeader(report::BandReport& report, SClientDataSet& company, const QString& title,
+                  TDateTime processDate, bool preview, const QString& user,
+                  const QString& program) {
+    report.setDataset(QStringLiteral("QryGnEmpre"), &company);
+    const QString definition =
+        QStringLiteral("Fecha de Proceso: %1").arg(dateToStr(processDate)) +
+        (preview ? QStringLiteral(" - Vista previa: no se grabó ninguna novedad") : QString());
+    report.setValueHandler([=](const QString& name, Variant& value) {
+        if (name == QLatin1String("gStTituloReporte"))
+            value = Variant(title);
+        else if (name == QLatin1String("gStRptDefinicion"))
+            value = Variant(definition);
+        else if (name == QLatin1String("gStCodUsua"))
+            value = Variant(user);
+        else if (name == QLatin1String("gStNomProg"))
+            value = Variant(program);
+    });
+}
+
 QString RunResult::Teacher::name() const {
     return trim(trim(firstNames) + u' ' + trim(lastNames));
 }
@@ -343,24 +362,11 @@ report::PreparedReport RunRegister::prepare(SClientDataSet& company, const QStri
 
     report::BandReport report(
         report::ReportLayout::fromFile(QStringLiteral(":/varnel/process/rpt_registro.json")));
-    report.setDataset(QStringLiteral("QryGnEmpre"), &company);
     report.setDataset(QStringLiteral("CdsRegistro"), &lines);
     report.setDataset(QStringLiteral("CdsCentros"), &centres);
     report.setDataset(QStringLiteral("CdsTotal"), &totals);
-    const QString definition =
-        QStringLiteral("Fecha de Proceso: %1").arg(dateToStr(m_run.processDate)) +
-        (m_run.preview ? QStringLiteral(" - Vista previa: no se grabó ninguna novedad")
-                       : QString());
-    report.setValueHandler([&](const QString& name, Variant& value) {
-        if (name == QLatin1String("gStTituloReporte"))
-            value = Variant(QStringLiteral("Registro del Proceso de Horario Docentes"));
-        else if (name == QLatin1String("gStRptDefinicion"))
-            value = Variant(definition);
-        else if (name == QLatin1String("gStCodUsua"))
-            value = Variant(user);
-        else if (name == QLatin1String("gStNomProg"))
-            value = Variant(program);
-    });
+    setRunHeader(report, company, QStringLiteral("Registro del Proceso de Horario Docentes"),
+                 m_run.processDate, m_run.preview, user, program);
     return report.prepare();
 }
 

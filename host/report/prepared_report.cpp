@@ -27,18 +27,24 @@ double unitsPerMillimetre(const QTextDocument& document) {
     return (device ? device->logicalDpiY() : 96) / kMillimetresPerInch;
 }
 
-// Bars rise from the zero line (negative ones fall below it); the value stands over each bar
-// and the label under the chart. Drawn in device units so that the font's points are points.
-void paintChart(QPainter& painter, const PreparedItem& item) {
-    if (item.bars.empty())
-        return;
+// Saves the painter and sets it to draw in device units inside the item, in its font, so that
+// the font's points are points: the item's area in those units.
+QRectF inDeviceUnits(QPainter& painter, const PreparedItem& item) {
     const double k = painter.device()->logicalDpiY() / kMillimetresPerInch;
     painter.save();
     painter.setClipRect(item.rect);
     painter.scale(1 / k, 1 / k);
-    const QRectF area(item.rect.left() * k, item.rect.top() * k, item.rect.width() * k,
-                      item.rect.height() * k);
     painter.setFont(item.font);
+    return QRectF(item.rect.left() * k, item.rect.top() * k, item.rect.width() * k,
+                  item.rect.height() * k);
+}
+
+// Bars rise from the zero line (negative ones fall below it); the value stands over each bar
+// and the label under the chart.
+void paintChart(QPainter& painter, const PreparedItem& item) {
+    if (item.bars.empty())
+        return;
+    const QRectF area = inDeviceUnits(painter, item);
     const double textHeight = painter.fontMetrics().height() * 1.2;
     double low = 0;
     double high = 0;
@@ -72,13 +78,7 @@ void paintChart(QPainter& painter, const PreparedItem& item) {
 void paintStrip(QPainter& painter, const PreparedItem& item) {
     if (item.cells.empty())
         return;
-    const double k = painter.device()->logicalDpiY() / kMillimetresPerInch;
-    painter.save();
-    painter.setClipRect(item.rect);
-    painter.scale(1 / k, 1 / k);
-    const QRectF area(item.rect.left() * k, item.rect.top() * k, item.rect.width() * k,
-                      item.rect.height() * k);
-    painter.setFont(item.font);
+    const QRectF area = inDeviceUnits(painter, item);
     const double width = std::min(area.height() * 1.6, area.width() / double(item.cells.size()));
     for (size_t i = 0; i < item.cells.size(); ++i) {
         const QRectF cell(area.left() + width * double(i), area.top(), width * 0.92,

@@ -325,25 +325,27 @@ TEST_P(GuiTest, ATeachersExplanationOpensFromTheGridItsMenuAndTheRegister) {
     answer(gui, kFinished);
     ASSERT_EQ(gui.waitFor(QStringLiteral("focus: ")), QStringLiteral("focus: BitBtnAcepta"));
 
+    // An explanation's preview up, then closed, the focus back where it was.
+    const auto expectExplanation = [&](const char* what, const QString& focusAfter) {
+        const QString shown = gui.waitForWindow(explanation);
+        EXPECT_FALSE(shown.isEmpty()) << what << " opened no explanation";
+        gui.activate(shown);
+        gui.key(QStringLiteral("Escape"));
+        if (!focusAfter.isEmpty())
+            gui.waitFor(QStringLiteral("focus: ") + focusAfter);
+    };
+
     // A double click on a row of the grid.
     ASSERT_EQ(gui.focusAfter(QStringLiteral("shift+Tab")), QStringLiteral("DBGNmDhodo"));
     const QStringList at = gui.waitFor(QStringLiteral("at: DBGNmDhodo ")).split(u' ');
     ASSERT_EQ(at.size(), 6);
     gui.doubleClick(at[2].toInt() + at[4].toInt() / 3, at[3].toInt() + at[5].toInt() / 2);
-    const QString fromGrid = gui.waitForWindow(explanation);
-    EXPECT_FALSE(fromGrid.isEmpty()) << "the double click opened no explanation";
-    gui.activate(fromGrid);
-    gui.key(QStringLiteral("Escape"));
-    gui.waitFor(QStringLiteral("focus: DBGNmDhodo"));
+    expectExplanation("the double click", QStringLiteral("DBGNmDhodo"));
 
     // The grid's context menu, from the keyboard: Detalle.
     gui.key(QStringLiteral("Menu"));
     gui.key(QStringLiteral("d"));
-    const QString fromMenu = gui.waitForWindow(explanation);
-    EXPECT_FALSE(fromMenu.isEmpty()) << "Detalle opened no explanation";
-    gui.activate(fromMenu);
-    gui.key(QStringLiteral("Escape"));
-    gui.waitFor(QStringLiteral("focus: DBGNmDhodo"));
+    expectExplanation("the grid's Detalle", QStringLiteral("DBGNmDhodo"));
 
     // The register's preview: its Detalle asks for one of its teachers.
     gui.key(QStringLiteral("alt+r"));
@@ -355,10 +357,7 @@ TEST_P(GuiTest, ATeachersExplanationOpensFromTheGridItsMenuAndTheRegister) {
     ASSERT_FALSE(choice.isEmpty()) << "the register's Detalle asked for no teacher";
     gui.activate(choice);
     gui.key(QStringLiteral("Return"));
-    const QString fromRegister = gui.waitForWindow(explanation);
-    EXPECT_FALSE(fromRegister.isEmpty()) << "the register's Detalle opened no explanation";
-    gui.activate(fromRegister);
-    gui.key(QStringLiteral("Escape"));
+    expectExplanation("the register's Detalle", {});
     gui.activate(preview);
     gui.key(QStringLiteral("Escape"));
     gui.activate(m_window);
