@@ -96,45 +96,58 @@ int16_t RunReads::textIndex(const QString& text) {
 }
 
 void RunReads::read(DataServer& server) {
-    QVector<BatchResult> read = server.runBatch(
-        {{QString::fromLatin1(kContracts), {Variant(application().companyCode())}}});
-    DataPacket& contracts = read.first().rows;
-    // The columns as QryNmContr declares them, each row let go once kept.
-    const auto column = [&](const char* name, FieldType type) {
-        const int at = contracts.columnIndex(QString::fromLatin1(name));
-        return std::make_pair(at, type);
+    // Each row kept compactly as it arrives: the company's whole result is never held.
+    struct Keeper : RowReceiver {
+        RunReads& reads;
+        std::pair<int, FieldType> employee, number, state, hired, ends, type, initials, scheme;
+        explicit Keeper(RunReads& r)
+            : reads(r) {}
+        void columns(const QVector<ColumnInfo>& columns) override {
+            // The columns as QryNmContr declares them.
+            const auto column = [&](const char* name, FieldType fieldType) {
+                const QString wanted = QString::fromLatin1(name);
+                for (int at = 0; at < int(columns.size()); ++at)
+                    if (columns[at].name.compare(wanted, Qt::CaseInsensitive) == 0)
+                        return std::make_pair(at, fieldType);
+                throw Exception(QStringLiteral("La lectura de los contratos no trajo la columna %1")
+                                    .arg(wanted));
+            };
+            employee = column("COD_EMPL", FieldType::Float);
+            number = column("NRO_CONT", FieldType::FixedChar);
+            state = column("IND_ACTI", FieldType::FixedChar);
+            hired = column("FEC_INGR", FieldType::DateTime);
+            ends = column("FEC_VENC", FieldType::DateTime);
+            type = column("CAL_NORM", FieldType::SmallInt);
+            initials = column("INI_CALN", FieldType::FixedChar);
+            scheme = column("COD_PARE", FieldType::SmallInt);
+        }
+        void row(QVector<Variant>&& row) override {
+            // As the fields read them: a null is 0, day 0 or empty text.
+            const auto value = [&](const std::pair<int, FieldType>& c) {
+                return convertToFieldType(row[c.first], c.second);
+            };
+            const auto whole = [&](const std::pair<int, FieldType>& c) {
+                const Variant v = value(c);
+                return v.isEmptyOrNull() ? int16_t(0) : int16_t(v.toInt());
+            };
+            const auto day = [&](const std::pair<int, FieldType>& c) {
+                const Variant v = value(c);
+                return v.isEmptyOrNull() ? TDateTime(0) : v.toDateTime();
+            };
+            const Variant code = value(employee);
+            const QString text = trimRight(value(number).toString());
+            reads.m_contracts.push_back(
+                {code.isEmptyOrNull() ? 0.0 : code.toDouble(), int32_t(reads.m_numbers.size()),
+                 int16_t(text.size()), reads.textIndex(value(state).toString()), day(hired),
+                 day(ends), whole(type), reads.textIndex(value(initials).toString()),
+                 whole(scheme)});
+            reads.m_numbers += text;
+        }
     };
-    const auto employee = column("COD_EMPL", FieldType::Float);
-    const auto number = column("NRO_CONT", FieldType::FixedChar);
-    const auto state = column("IND_ACTI", FieldType::FixedChar);
-    const auto hired = column("FEC_INGR", FieldType::DateTime);
-    const auto ends = column("FEC_VENC", FieldType::DateTime);
-    const auto type = column("CAL_NORM", FieldType::SmallInt);
-    const auto initials = column("INI_CALN", FieldType::FixedChar);
-    const auto scheme = column("COD_PARE", FieldType::SmallInt);
-    m_contracts.reserve(size_t(contracts.rows.size()));
-    for (QVector<Variant>& kept : contracts.rows) {
-        const QVector<Variant> row = std::exchange(kept, {});
-        // As the fields read them: a null is 0, day 0 or empty text.
-        const auto value = [&](const std::pair<int, FieldType>& c) {
-            return convertToFieldType(row[c.first], c.second);
-        };
-        const auto whole = [&](const std::pair<int, FieldType>& c) {
-            const Variant v = value(c);
-            return v.isEmptyOrNull() ? int16_t(0) : int16_t(v.toInt());
-        };
-        const auto day = [&](const std::pair<int, FieldType>& c) {
-            const Variant v = value(c);
-            return v.isEmptyOrNull() ? TDateTime(0) : v.toDateTime();
-        };
-        const Variant code = value(employee);
-        const QString text = trimRight(value(number).toString());
-        m_contracts.push_back({code.isEmptyOrNull() ? 0.0 : code.toDouble(),
-                               int32_t(m_numbers.size()), int16_t(text.size()),
-                               textIndex(value(state).toString()), day(hired), day(ends),
-                               whole(type), textIndex(value(initials).toString()), whole(scheme)});
-        m_numbers += text;
-    }
+    Keeper keeper(*this);
+    server.readBatchInto({QString::fromLatin1(kContracts), {Variant(application().companyCode())}},
+                         keeper);
+    m_contracts.shrink_to_fit();
     std::sort(m_contracts.begin(), m_contracts.end(), [this](const Contract& a, const Contract& b) {
         return a.employee != b.employee ? a.employee < b.employee : numberOf(a) < numberOf(b);
     });

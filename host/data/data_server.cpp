@@ -461,37 +461,51 @@ int DataServer::EjecutarSql(Variant& data, Variant& ownerData, QString& errorTex
     });
 }
 
+namespace {
+
+// The statement with its named markers as "?" and their values bound in that order.
+StatementRunner::BoundStatement bindInBatch(const BatchStatement& statement,
+                                            const SqlDialect& dialect) {
+    // The same few texts come again and again; their markers are found once.
+    thread_local QHash<QString, std::pair<PositionalStatement, QStringList>> texts;
+    auto it = texts.constFind(statement.sql);
+    if (it == texts.constEnd()) {
+        if (texts.size() >= 512)
+            texts.clear();
+        it = texts.insert(statement.sql,
+                          {toPositional(statement.sql), sqlParamNames(statement.sql)});
+    }
+    const auto& [positional, names] = *it;
+    if (statement.values.size() != names.size())
+        throw Exception(QStringLiteral("La sentencia tiene %1 parámetros distintos y se "
+                                       "recibieron %2 valores")
+                            .arg(names.size())
+                            .arg(statement.values.size()));
+    StatementRunner::BoundStatement b{positional.sql, {}};
+    b.values.reserve(positional.occurrences.size());
+    for (const QString& name : positional.occurrences) {
+        qsizetype i = 0;
+        while (names[i].compare(name, Qt::CaseInsensitive) != 0)
+            ++i;
+        b.values.append(dialect.bindValue(statement.values[i]));
+    }
+    return b;
+}
+
+} // namespace
+
 QVector<BatchResult> DataServer::runBatch(const QVector<BatchStatement>& statements) {
     StatementRunner runner = this->runner();
     QVector<StatementRunner::BoundStatement> bound;
     bound.reserve(statements.size());
-    // The same few texts come again and again; their markers are found once.
-    thread_local QHash<QString, std::pair<PositionalStatement, QStringList>> texts;
-    for (const BatchStatement& statement : statements) {
-        auto it = texts.constFind(statement.sql);
-        if (it == texts.constEnd()) {
-            if (texts.size() >= 512)
-                texts.clear();
-            it = texts.insert(statement.sql,
-                              {toPositional(statement.sql), sqlParamNames(statement.sql)});
-        }
-        const auto& [positional, names] = *it;
-        if (statement.values.size() != names.size())
-            throw Exception(QStringLiteral("La sentencia tiene %1 parámetros distintos y se "
-                                           "recibieron %2 valores")
-                                .arg(names.size())
-                                .arg(statement.values.size()));
-        StatementRunner::BoundStatement b{positional.sql, {}};
-        b.values.reserve(positional.occurrences.size());
-        for (const QString& name : positional.occurrences) {
-            qsizetype i = 0;
-            while (names[i].compare(name, Qt::CaseInsensitive) != 0)
-                ++i;
-            b.values.append(runner.dialect().bindValue(statement.values[i]));
-        }
-        bound.append(std::move(b));
-    }
+    for (const BatchStatement& statement : statements)
+        bound.append(bindInBatch(statement, runner.dialect()));
     return runner.runBatch(bound);
+}
+
+void DataServer::readBatchInto(const BatchStatement& statement, RowReceiver& receiver) {
+    StatementRunner runner = this->runner();
+    runner.readBatchInto(bindInBatch(statement, runner.dialect()), receiver);
 }
 
 void DataServer::finishItem(const QVector<BatchStatement>& statements) {

@@ -59,6 +59,8 @@ public:
     DataPacket applyUpdate(const QString& providerName, const RowUpdate& update) override;
     int EjecutarSql(Variant& data, Variant& ownerData, QString& errorText) override;
     QVector<BatchResult> runBatch(const QVector<BatchStatement>& statements) override;
+    // A query of a batch of its own whose rows go to `receiver` as they are read.
+    void readBatchInto(const BatchStatement& statement, RowReceiver& receiver);
     int DiviPol(Variant& codes, Variant& names, QString& errorText) override;
 
     uint64_t statementCount() const override { return m_statementCount; }

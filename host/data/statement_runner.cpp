@@ -653,15 +653,7 @@ QVector<BatchResult> StatementRunner::runBatch(const QVector<BoundStatement>& st
     QVector<BatchResult> out;
     out.reserve(statements.size());
     for (const BoundStatement& statement : statements) {
-        QSqlQuery query = prepared(statement.sql, true);
-        for (qsizetype i = 0; i < statement.values.size(); ++i)
-            query.bindValue(int(i), statement.values[i]);
-        if (m_counter)
-            ++*m_counter;
-        countRoundTrip();
-        sendingInBatch();
-        if (!query.exec())
-            throw DatabaseError(sqlErrorText(query));
+        QSqlQuery query = runInBatch(statement);
         BatchResult result;
         if (query.isSelect())
             result.rows = readAll(query);
@@ -670,6 +662,24 @@ QVector<BatchResult> StatementRunner::runBatch(const QVector<BoundStatement>& st
         out.append(std::move(result));
     }
     return out;
+}
+
+QSqlQuery StatementRunner::runInBatch(const BoundStatement& statement) {
+    QSqlQuery query = prepared(statement.sql, true);
+    for (qsizetype i = 0; i < statement.values.size(); ++i)
+        query.bindValue(int(i), statement.values[i]);
+    if (m_counter)
+        ++*m_counter;
+    countRoundTrip();
+    sendingInBatch();
+    if (!query.exec())
+        throw DatabaseError(sqlErrorText(query));
+    return query;
+}
+
+void StatementRunner::readBatchInto(const BoundStatement& statement, RowReceiver& receiver) {
+    QSqlQuery query = runInBatch(statement);
+    readInto(query, receiver);
 }
 
 QVector<BatchResult> StatementRunner::runPipeline(const QVector<BoundStatement>& statements) {

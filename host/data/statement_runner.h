@@ -51,6 +51,9 @@ public:
     // trip; elsewhere one after the other. The first failure throws DatabaseError, the rest
     // not run. Each statement is counted; the fault hook numbers them apart (failInBatchAt).
     QVector<BatchResult> runBatch(const QVector<BoundStatement>& statements);
+    // One query counted and numbered as a batch of its own, its rows handed to `receiver` as
+    // they are read rather than kept: for a long result read once.
+    void readBatchInto(const BoundStatement& statement, RowReceiver& receiver);
 
     // A table's columns as the driver reads them from the catalogue; counted as a statement.
     QSqlRecord tableRecord(const QString& table);
@@ -98,6 +101,7 @@ private:
     // The text prepared on this connection, from the statements kept since the last time.
     QSqlQuery prepared(const QString& sql, bool forwardOnly);
     QVector<BatchResult> runPipeline(const QVector<BoundStatement>& statements);
+    QSqlQuery runInBatch(const BoundStatement& statement);
     // The rows of a pipelined query's result, converted as the driver's would be.
     DataPacket readPipelined(pg_result* res) const;
     QVector<ColumnInfo> describe(QSqlQuery& query) const;
