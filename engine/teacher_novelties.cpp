@@ -128,6 +128,7 @@ void TDtmNmDphdn::teacherNovelties(TeacherStore& store) {
     // Step 6: the lines.
     bool categoryRead = false;
     double hourValue = 0;
+    m_lineTrace = nullptr; // a line an earlier call left on failing is not this call's
     for (const TimetableLine& line : lines) {
         LineTrace* trace = m_trace ? &m_trace->lineStarted(line) : nullptr;
         m_lineTrace = trace;
@@ -199,14 +200,15 @@ void TDtmNmDphdn::teacherNovelties(TeacherStore& store) {
                 trace->weeks = weeks;
         }
         const double share = line.percent;
+        const double unrounded = share * hours / 100.0;
         const double quantity =
-            static_cast<double>(GnRounding::RedondearValor(share * hours / 100.0, 1, trMitadPar));
+            static_cast<double>(GnRounding::RedondearValor(unrounded, 1, trMitadPar));
         const double value = hourValue * quantity;
         if (trace) {
             trace->noIntensity = noIntensity;
             trace->intensity = intensity;
             trace->hours = hours;
-            trace->unrounded = share * hours / 100.0;
+            trace->unrounded = unrounded;
             trace->quantity = quantity;
             trace->category = int16_t(category);
             trace->hourValue = hourValue;
