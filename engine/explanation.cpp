@@ -236,6 +236,9 @@ QString outcome(const TeacherExplanation& teacher, size_t index) {
                    ? QStringLiteral("ninguna novedad: la línea termina antes del inicio del "
                                     "contrato (%1)")
                          .arg(dateToStr(teacher.hired))
+               : teacher.contractEnds == 0
+                   ? QStringLiteral("ninguna novedad: el contrato no tiene fecha de fin, que "
+                                    "cuenta como vencida: la línea queda fuera de él")
                    : QStringLiteral("ninguna novedad: la línea empieza después del fin del "
                                     "contrato (%1)")
                          .arg(dateToStr(teacher.contractEnds));

@@ -119,8 +119,14 @@ QString windowText(const TeacherExplanation& t) {
                     : QStringLiteral("el mes hasta la fecha del proceso, del %1 al %2 (sin validar "
                                      "semanas)")
                           .arg(dateToStr(t.windowStart), dateToStr(t.windowEnd));
+    // A contract without its row, or without dates, reads as day 0.
+    const auto date = [](TDateTime d) {
+        return d == 0 ? QStringLiteral("(sin fecha)") : dateToStr(d);
+    };
+    if (t.hired == 0 && t.contractEnds == 0)
+        return QStringLiteral("Ventana: %1; el contrato no tiene fechas.").arg(window);
     return QStringLiteral("Ventana: %1; contrato del %2 al %3.")
-        .arg(window, dateToStr(t.hired), dateToStr(t.contractEnds));
+        .arg(window, date(t.hired), date(t.contractEnds));
 }
 
 QString headerText(const TeacherExplanation& t) {
