@@ -257,10 +257,10 @@ QString paymentReason(const TeacherExplanation& t) {
 QString skipReason(const TeacherExplanation& t) {
     switch (t.skip) {
     case TeacherExplanation::Skip::Inactive:
-        return QStringLiteral("no se procesó: el contrato no está activo (estado %1)")
+        return QStringLiteral("No se procesó: el contrato no está activo (estado %1)")
             .arg(t.contractState);
     case TeacherExplanation::Skip::Ended:
-        return QStringLiteral("no se procesó: %1").arg(t.message);
+        return QStringLiteral("No se procesó: %1").arg(t.message);
     case TeacherExplanation::Skip::None:
         break;
     }

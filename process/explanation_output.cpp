@@ -16,6 +16,7 @@
 #include <QDataStream>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace varnel {
@@ -357,6 +358,18 @@ report::PreparedReport prepareExplanation(const TeacherExplanation& t, SClientDa
         lines.post();
     }
 
+    // The strip's colours are told only where a strip is drawn.
+    LocalDataset legend;
+    legend.setObjectName(QStringLiteral("CdsLeyenda"));
+    legend.addField(QStringLiteral("HAY_DIAS"), FieldType::String, 1);
+    legend.createDataSet();
+    if (std::any_of(t.lines.begin(), t.lines.end(),
+                    [](const LineTrace& l) { return !l.days.empty(); })) {
+        legend.append();
+        set(legend, "HAY_DIAS", QStringLiteral("S"));
+        legend.post();
+    }
+
     LocalDataset subsidy;
     subsidy.setObjectName(QStringLiteral("CdsSubsidio"));
     subsidy.addField(QStringLiteral("TXT_SUBS"), FieldType::String, 300);
@@ -372,6 +385,7 @@ report::PreparedReport prepareExplanation(const TeacherExplanation& t, SClientDa
     report.setDataset(QStringLiteral("CdsDocente"), &teacher);
     report.setDataset(QStringLiteral("CdsLineas"), &lines);
     report.setDataset(QStringLiteral("CdsSubsidio"), &subsidy);
+    report.setDataset(QStringLiteral("CdsLeyenda"), &legend);
     setRunHeader(report, company, QStringLiteral("Explicación del Pago del Docente"),
                  t.processDate, preview, user, program);
     report::PreparedReport prepared = report.prepare();
