@@ -358,17 +358,50 @@ report::PreparedReport prepareExplanation(const TeacherExplanation& t, SClientDa
         lines.post();
     }
 
-    // The strip's colours are told only where a strip is drawn.
-    LocalDataset legend;
-    legend.setObjectName(QStringLiteral("CdsLeyenda"));
-    legend.addField(QStringLiteral("HAY_DIAS"), FieldType::String, 1);
-    legend.createDataSet();
-    if (std::any_of(t.lines.begin(), t.lines.end(),
-                    [](const LineTrace& l) { return !l.days.empty(); })) {
-        legend.append();
-        set(legend, "HAY_DIAS", QStringLiteral("S"));
-        legend.post();
+    // The line table: one row per line, its figures as the text gives them.
+    LocalDataset summary;
+    summary.setObjectName(QStringLiteral("CdsResumen"));
+    for (const char* column :
+         {"LIN", "ASI", "GRU", "CON", "CCO", "DIA", "CNT", "HOR", "CAN", "VAL", "RES"})
+        summary.addField(QLatin1String(column), FieldType::String, 40);
+    summary.createDataSet();
+    for (size_t i = 0; i < t.lines.size(); ++i) {
+        const LineTrace& l = t.lines[i];
+        const bool figured =
+            l.outcome != LineOutcome::OutsideContract && l.outcome != LineOutcome::Failed;
+        summary.append();
+        set(summary, "LIN", QString::number(i + 1));
+        set(summary, "ASI", trimRight(l.line.subject));
+        set(summary, "GRU", trimRight(l.line.group));
+        set(summary, "CON", QString::number(l.line.conceptCode));
+        set(summary, "CCO", QString::number(l.line.costCentre));
+        set(summary, "DIA", weekdayName(l.line.weekday));
+        set(summary, "CNT", figured && l.validated ? QString::number(l.count) : QString());
+        set(summary, "HOR", figured ? number(l.hours) : QString());
+        set(summary, "CAN", figured ? number(l.quantity) : QString());
+        set(summary, "VAL", figured ? amount(l.value) : QString());
+        set(summary, "RES", outcomeName(l.outcome));
+        summary.post();
     }
+
+    // The table's titles only over lines, the strip's colours only under strips: a dataset
+    // of one row or none each.
+    const auto oneRowIf = [&](LocalDataset& d, const char* name, bool shown) {
+        d.setObjectName(QLatin1String(name));
+        d.addField(QStringLiteral("SI"), FieldType::String, 1);
+        d.createDataSet();
+        if (!shown)
+            return;
+        d.append();
+        set(d, "SI", QStringLiteral("S"));
+        d.post();
+    };
+    LocalDataset titles;
+    oneRowIf(titles, "CdsTitulos", !t.lines.empty());
+    LocalDataset legend;
+    oneRowIf(legend, "CdsLeyenda", std::any_of(t.lines.begin(), t.lines.end(), [](const LineTrace& l) {
+                 return !l.days.empty();
+             }));
 
     LocalDataset subsidy;
     subsidy.setObjectName(QStringLiteral("CdsSubsidio"));
@@ -386,6 +419,8 @@ report::PreparedReport prepareExplanation(const TeacherExplanation& t, SClientDa
     report.setDataset(QStringLiteral("CdsLineas"), &lines);
     report.setDataset(QStringLiteral("CdsSubsidio"), &subsidy);
     report.setDataset(QStringLiteral("CdsLeyenda"), &legend);
+    report.setDataset(QStringLiteral("CdsResumen"), &summary);
+    report.setDataset(QStringLiteral("CdsTitulos"), &titles);
     setRunHeader(report, company, QStringLiteral("Explicación del Pago del Docente"),
                  t.processDate, preview, user, program);
     report::PreparedReport prepared = report.prepare();
