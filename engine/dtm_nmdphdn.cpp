@@ -63,6 +63,13 @@ const char* const kNamesOfTeachers =
     "and exists (select 1 from nm_dhodo h where h.cod_empr = e.cod_empr and h.cod_empl = "
     "e.cod_empl)";
 
+// The calendars' days that are not working days, with their kind: what the explanation of a
+// line calls a day that did not count.
+const char* const kDaysNotWorked =
+    "SELECT COD_TIPC, INI_TIPC, FEC_CALE, TIP_DIAS FROM GN_CALEN WHERE COD_EMPR = :PSM_COD_EMPR "
+    "AND FEC_CALE <= :PDT_FEC_FINA AND FEC_CALE >= :PDT_FEC_INIC AND (IND_LABO IS NULL OR "
+    "IND_LABO <> 'S')";
+
 void declareFields(Dataset& dataset, const QList<FieldDecl>& fields) {
     for (const FieldDecl& f : fields) {
         const QString name = QString::fromLatin1(f.name);
@@ -211,6 +218,48 @@ int16_t TDtmNmDphdn::sequenceAfter(int32_t highest, double employee, const QStri
     return static_cast<int16_t>(highest + 1);
 }
 
+void TDtmNmDphdn::setTrace(RunTrace* trace) {
+    m_trace = trace;
+    m_lineTrace = nullptr;
+    if (!trace)
+        m_dayKinds.clear();
+}
+
+void TDtmNmDphdn::readLike(SClientDataSet& read, const SClientDataSet& like,
+                           const char* statement) const {
+    read.setObjectName(like.objectName());
+    read.setRemoteServer(m_connection);
+    read.setProviderName(like.providerName());
+    read.setCommandText(QString::fromLatin1(statement));
+}
+
+void TDtmNmDphdn::readDayKinds(TDateTime P) {
+    m_dayKinds.clear();
+    if (!m_connection)
+        return;
+    const auto [windowEnd, windowStart] = linesWindow(P);
+    SClientDataSet days;
+    readLike(days, *QryGnCalen, kDaysNotWorked);
+    days.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(application().companyCode());
+    days.paramByName(QStringLiteral("PDT_FEC_FINA")).setAsDateTime(windowEnd);
+    days.paramByName(QStringLiteral("PDT_FEC_INIC")).setAsDateTime(windowStart);
+    const DataPacket read = days.fetchRows();
+    const int type = read.columnIndex(QStringLiteral("COD_TIPC"));
+    const int initials = read.columnIndex(QStringLiteral("INI_TIPC"));
+    const int day = read.columnIndex(QStringLiteral("FEC_CALE"));
+    const int kind = read.columnIndex(QStringLiteral("TIP_DIAS"));
+    for (const QVector<Variant>& row : read.rows)
+        m_dayKinds[{int16_t(row[type].toInt()), trimRight(row[initials].toString())}].emplace(
+            row[day].toDateTime(), trimRight(row[kind].toString()));
+}
+
+const std::unordered_map<double, QString>& TDtmNmDphdn::dayKinds(int16_t type,
+                                                                const QString& initials) const {
+    static const std::unordered_map<double, QString> none;
+    const auto it = m_dayKinds.find({type, trimRight(initials)});
+    return it == m_dayKinds.end() ? none : it->second;
+}
+
 void TDtmNmDphdn::beginTeachersAtOnce() {
     m_runReads = std::make_unique<RunReads>();
 }
@@ -219,7 +268,7 @@ void TDtmNmDphdn::endTeachersAtOnce() {
     m_runReads.reset();
 }
 
-TDtmNmDphdn::TeacherDone TDtmNmDphdn::teacherAtOnce(DataServer& server) {
+TDtmNmDphdn::TeacherDone TDtmNmDphdn::teacherAtOnce(DataServer& server, QString* state) {
     if (!m_runReads)
         throw Exception(QStringLiteral("DtmNmDphdn no empezó un proceso de docentes de una vez"),
                         ErrorKind::InvalidOperation);
@@ -228,6 +277,8 @@ TDtmNmDphdn::TeacherDone TDtmNmDphdn::teacherAtOnce(DataServer& server) {
     const QString contract = QryNmDhodo->fieldByName(QStringLiteral("NRO_CONT")).asString();
     server.standIn(1); // the run's read of the contract
     ContractRow row = m_runReads->contract(server, employee, contract);
+    if (state)
+        *state = row.state;
     if (row.state == QLatin1String("I") || row.state == QLatin1String("R")) {
         server.finishItem({});
         return TeacherDone::Inactive;
@@ -255,10 +306,7 @@ void TDtmNmDphdn::readNamesOfList() {
     if (!m_connection)
         return;
     SClientDataSet names;
-    names.setObjectName(QryBiEmple->objectName());
-    names.setRemoteServer(m_connection);
-    names.setProviderName(QryBiEmple->providerName());
-    names.setCommandText(QString::fromLatin1(kNamesOfTeachers));
+    readLike(names, *QryBiEmple, kNamesOfTeachers);
     names.paramByName(QStringLiteral("pcodempr")).setAsSmallInt(application().companyCode());
     m_listNames.emplace();
     // Kept as the rows arrive, the names shared with the rows they go to (and a surname that

@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -27,6 +29,8 @@ class Dataset;
 class LocalDataset;
 class RemoteConnection;
 class RunReads;
+class RunTrace;
+struct LineTrace;
 class SClientDataSet;
 class TeacherStore;
 struct ContractRow;
@@ -56,6 +60,14 @@ public:
     // The process form's inputs, read at the moment they are needed.
     void setInputs(ProcessInputs* inputs) { m_inputs = inputs; }
     ProcessInputs* inputs() const { return m_inputs; }
+
+    // Who hears the steps' decisions (null: nobody, and nothing is recorded). Not owned.
+    void setTrace(RunTrace* trace);
+    RunTrace* trace() const { return m_trace; }
+    // What the company's calendars call the days of the lines' window for the process date P
+    // that they do not work, for the trace; read once before the run's first teacher, so that
+    // a teacher's own statements stay as they are. Throws the data layer's error.
+    void readDayKinds(TDateTime P);
 
     // The datasets in declaration order.
     QList<Dataset*> datasets() const { return m_datasets; }
@@ -117,8 +129,8 @@ public:
     // as the run's (the contract, the subsidy deletion, NovedadDocente and, with the subsidy
     // box, the subsidy novelty), through the teacher's working set: what it needs is read at
     // once, and its novelties are written together when the item is finished. Throws on any
-    // failure, the item then to be retried.
-    TeacherDone teacherAtOnce(DataServer& server);
+    // failure, the item then to be retried. `state` receives the contract's IND_ACTI.
+    TeacherDone teacherAtOnce(DataServer& server, QString* state = nullptr);
 
     // Teacher list handlers.
     void QryNmDhodoAfterOpen(Dataset& DataSet);
@@ -158,8 +170,17 @@ private:
     static QList<std::pair<const char*, Variant>>
     subsidyNoveltyRow(const NoveltyKey& key, int16_t sequence, double days, const QString& user);
 
+    // A dataset of the connection for a statement of our own, through the provider of `like`.
+    void readLike(SClientDataSet& read, const SClientDataSet& like, const char* statement) const;
+    // What readDayKinds read for a calendar (empty when it has no such day).
+    const std::unordered_map<double, QString>& dayKinds(int16_t type,
+                                                        const QString& initials) const;
+
     QPointer<RemoteConnection> m_connection;
     ProcessInputs* m_inputs = nullptr;
+    RunTrace* m_trace = nullptr;
+    LineTrace* m_lineTrace = nullptr; // the line the steps are on, while traced
+    std::map<std::pair<int16_t, QString>, std::unordered_map<double, QString>> m_dayKinds;
     QList<Dataset*> m_datasets;
     std::unique_ptr<RunReads> m_runReads; // while a run goes at once
     // The teachers' names by COD_EMPL while the teacher list opens.

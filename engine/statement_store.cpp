@@ -24,6 +24,7 @@ std::vector<TimetableLine> timetableLines(Dataset& lines) {
     const Field& to = field("FEC_FINA");
     const Field& weekday = field("DIA_SEMA");
     const Field& percent = field("POR_CENT");
+    const Field& group = field("COD_GRUP");
     std::vector<TimetableLine> out;
     out.reserve(size_t(lines.recordCount()));
     lines.forEachRow([&] {
@@ -31,7 +32,8 @@ std::vector<TimetableLine> timetableLines(Dataset& lines) {
                        static_cast<int16_t>(conceptCode.asInteger()), dayHours.isNull(),
                        nightHours.isNull(), dayHours.asInteger(), nightHours.asInteger(),
                        static_cast<int16_t>(costCentre.asInteger()), subject.asString(),
-                       from.asDateTime(), to.asDateTime(), weekday.asString(), percent.asFloat()});
+                       from.asDateTime(), to.asDateTime(), weekday.asString(), percent.asFloat(),
+                       group.asString()});
     });
     return out;
 }
@@ -134,7 +136,8 @@ void StatementStore::insertHourNovelty(const HourNovelty& novelty, int16_t seque
                            TDtmNmDphdn::hourNoveltyValues(novelty, sequence));
 }
 
-void StatementStore::increaseHourNovelty(const NoveltyKey& key, double quantity, double value) {
+std::pair<double, double> StatementStore::increaseHourNovelty(const NoveltyKey& key,
+                                                              double quantity, double value) {
     // Forced as well: an increase posted in an earlier run leaves this dataset open on the
     // same values with that run's totals, which the deletion has since removed.
     SClientDataSet& increased = *m_module.QryActNmNoved;
@@ -142,20 +145,23 @@ void StatementStore::increaseHourNovelty(const NoveltyKey& key, double quantity,
     increased.edit();
     Field& count = increased.fieldByName(QStringLiteral("can_nove"));
     Field& amount = increased.fieldByName(QStringLiteral("val_cuot"));
-    count.setAsFloat(count.asFloat() + quantity);
-    amount.setAsFloat(amount.asFloat() + value);
+    const std::pair<double, double> before{count.asFloat(), amount.asFloat()};
+    count.setAsFloat(before.first + quantity);
+    amount.setAsFloat(before.second + value);
     increased.post();
+    return before;
 }
 
-void StatementStore::addSubsidyDay(double employee, const QString& contract, TDateTime day) {
+bool StatementStore::addSubsidyDay(double employee, const QString& contract, TDateTime day) {
     LocalDataset& days = *m_module.CdsSubTran;
     if (days.locate(QStringLiteral("FEC_HABI"), Variant::fromDate(day)))
-        return;
+        return false;
     days.append();
     days.fieldByName(QStringLiteral("COD_EMPL")).setAsFloat(employee);
     days.fieldByName(QStringLiteral("NRO_CONT")).setAsString(contract);
     days.fieldByName(QStringLiteral("FEC_HABI")).setAsDateTime(day);
     days.post();
+    return true;
 }
 
 int StatementStore::subsidyDays() {

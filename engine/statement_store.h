@@ -25,8 +25,9 @@ public:
     bool findHourNovelty(const NoveltyKey& key) override;
     int16_t nextSequence(int16_t conceptCode) override;
     void insertHourNovelty(const HourNovelty& novelty, int16_t sequence) override;
-    void increaseHourNovelty(const NoveltyKey& key, double quantity, double value) override;
-    void addSubsidyDay(double employee, const QString& contract, TDateTime day) override;
+    std::pair<double, double> increaseHourNovelty(const NoveltyKey& key, double quantity,
+                                                  double value) override;
+    bool addSubsidyDay(double employee, const QString& contract, TDateTime day) override;
     int subsidyDays() override;
     void clearSubsidyDays() override;
     bool findSubsidyNovelty(const NoveltyKey& key) override;

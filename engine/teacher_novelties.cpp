@@ -1,6 +1,7 @@
 #include "engine/dtm_nmdphdn.h"
 
 #include "engine/module_datasets.h"
+#include "engine/run_trace.h"
 #include "engine/statement_store.h"
 #include "engine/teacher_store.h"
 
@@ -115,6 +116,9 @@ void TDtmNmDphdn::teacherNovelties(TeacherStore& store) {
     const ContractRow& c = store.contract();
     const std::unordered_set<double>& workingDays =
         store.workingDays(c.calendarType, c.calendarInitials, windowEnd, windowStart);
+    if (m_trace)
+        m_trace->window(validate, windowStart, windowEnd, c,
+                        dayKinds(c.calendarType, c.calendarInitials));
 
     // Step 5: the payroll period that holds the process date.
     std::pair<TDateTime, TDateTime> period{0, 0};
@@ -124,9 +128,16 @@ void TDtmNmDphdn::teacherNovelties(TeacherStore& store) {
     // Step 6: the lines.
     bool categoryRead = false;
     double hourValue = 0;
+    m_lineTrace = nullptr; // a line an earlier call left on failing is not this call's
     for (const TimetableLine& line : lines) {
+        LineTrace* trace = m_trace ? &m_trace->lineStarted(line) : nullptr;
+        m_lineTrace = trace;
         if ((c.hired > line.from && c.hired > line.to) ||
             (c.ends < line.from && c.ends < line.to)) {
+            if (trace) {
+                trace->outcome = LineOutcome::OutsideContract;
+                trace->hiredAfterLine = c.hired > line.from && c.hired > line.to;
+            }
             if (subsidy)
                 RegistrarDiasSubsidio(store, line, period, c, workingDays); // finds no day
             continue;
@@ -160,33 +171,77 @@ void TDtmNmDphdn::teacherNovelties(TeacherStore& store) {
                 end = c.ends;
             const int classDay = strToInt(line.weekday);
             int16_t count = 0;
-            for (TDateTime day = start; day <= end; day += 1)
-                if (workingDays.count(day) > 0 && dayOfTheWeek(day) == classDay)
+            for (TDateTime day = start; day <= end; day += 1) {
+                const bool working = workingDays.count(day) > 0;
+                if (working && dayOfTheWeek(day) == classDay)
                     ++count;
+                if (trace && dayOfTheWeek(day) == classDay)
+                    trace->days.push_back(
+                        {day, working ? DayVerdict::Counted : DayVerdict::NotWorkingDay});
+            }
             hours = noIntensity ? count : double(int32_t(intensity * int32_t(count)));
+            if (trace) {
+                trace->validated = true;
+                trace->countStart = start;
+                trace->countEnd = end;
+                trace->startBy = start == c.hired && c.hired > line.from && c.hired > S1
+                                     ? BoundBy::Contract
+                                 : start == line.from && line.from > S1 ? BoundBy::Line
+                                                                        : BoundBy::Window;
+                trace->endBy = end == c.ends && c.ends < line.to && c.ends < S2 ? BoundBy::Contract
+                               : end == line.to && line.to < S2                 ? BoundBy::Line
+                                                                                : BoundBy::Window;
+                trace->count = count;
+            }
         } else {
             const double weeks = strToFloat(in.weeksText());
             hours = noIntensity ? weeks : intensity * weeks;
+            if (trace)
+                trace->weeks = weeks;
         }
         const double share = line.percent;
+        const double unrounded = share * hours / 100.0;
         const double quantity =
-            static_cast<double>(GnRounding::RedondearValor(share * hours / 100.0, 1, trMitadPar));
+            static_cast<double>(GnRounding::RedondearValor(unrounded, 1, trMitadPar));
         const double value = hourValue * quantity;
-        if (!(share * value / 100.0 > 0))
+        if (trace) {
+            trace->noIntensity = noIntensity;
+            trace->intensity = intensity;
+            trace->hours = hours;
+            trace->unrounded = unrounded;
+            trace->quantity = quantity;
+            trace->category = int16_t(category);
+            trace->hourValue = hourValue;
+            trace->value = value;
+        }
+        if (!(share * value / 100.0 > 0)) {
+            if (trace)
+                trace->outcome = LineOutcome::NotPositive;
             continue;
+        }
 
         if (!found) {
             const int16_t sequence = store.nextSequence(line.conceptCode);
             store.insertHourNovelty(
                 {key, quantity, value, percentageColumn(share, line.subject), gStCodUsua},
                 sequence);
+            if (trace) {
+                trace->outcome = LineOutcome::NewNovelty;
+                trace->sequence = sequence;
+            }
         } else {
-            store.increaseHourNovelty(key, quantity, value);
+            const auto [oldQuantity, oldValue] = store.increaseHourNovelty(key, quantity, value);
+            if (trace) {
+                trace->outcome = LineOutcome::Increased;
+                trace->oldQuantity = oldQuantity;
+                trace->oldValue = oldValue;
+            }
         }
 
         if (subsidy)
             RegistrarDiasSubsidio(store, line, period, c, workingDays);
     }
+    m_lineTrace = nullptr;
 }
 
 } // namespace varnel

@@ -29,6 +29,7 @@ struct TimetableLine {
     TDateTime to = 0;
     QString weekday; // DIA_SEMA as text, converted where it is used
     double percent = 0;
+    QString group; // COD_GRUP
 };
 
 // The teacher's contract with its process group, as QryNmContr reads it (no row: every field
@@ -94,11 +95,14 @@ public:
     // (Secuencial); throws Exception past 32767.
     virtual int16_t nextSequence(int16_t conceptCode) = 0;
     virtual void insertHourNovelty(const HourNovelty& novelty, int16_t sequence) = 0;
-    // Adds to the novelty findHourNovelty found for the key.
-    virtual void increaseHourNovelty(const NoveltyKey& key, double quantity, double value) = 0;
+    // Adds to the novelty findHourNovelty found for the key; answers its quantity and value
+    // before (a null one as 0).
+    virtual std::pair<double, double> increaseHourNovelty(const NoveltyKey& key, double quantity,
+                                                          double value) = 0;
 
     // A subsidy day of the current teacher (CdsSubTran); a day already there is not added.
-    virtual void addSubsidyDay(double employee, const QString& contract, TDateTime day) = 0;
+    // Whether it was added.
+    virtual bool addSubsidyDay(double employee, const QString& contract, TDateTime day) = 0;
     // How many subsidy days are there; the days let go (after the teacher's subsidy).
     virtual int subsidyDays() = 0;
     virtual void clearSubsidyDays() = 0;

@@ -1,6 +1,7 @@
 #include "engine/dtm_nmdphdn.h"
 
 #include "engine/module_datasets.h"
+#include "engine/run_trace.h"
 #include "engine/statement_store.h"
 #include "engine/teacher_store.h"
 
@@ -104,9 +105,14 @@ void TDtmNmDphdn::RegistrarDiasSubsidio(TeacherStore& store, const TimetableLine
         end = contract.ends;
 
     const int classDay = strToInt(line.weekday);
+    if (m_lineTrace)
+        m_lineTrace->subsidyCollected = true;
     for (TDateTime day = start; day <= end; day += 1)
-        if (workingDays.count(day) > 0 && dayOfTheWeek(day) == classDay)
-            store.addSubsidyDay(line.employee, line.contract, day);
+        if (workingDays.count(day) > 0 && dayOfTheWeek(day) == classDay) {
+            const bool added = store.addSubsidyDay(line.employee, line.contract, day);
+            if (m_lineTrace)
+                m_lineTrace->subsidyDays.push_back({day, added});
+        }
 }
 
 void TDtmNmDphdn::GrabarSubsidioTransporte() {
@@ -126,10 +132,15 @@ void TDtmNmDphdn::writeSubsidy(TeacherStore& store) {
     // Read afresh: a row that the deletion removed is not taken as present.
     const bool found = store.findSubsidyNovelty(key);
     const double days = store.subsidyDays();
-    if (!found)
-        store.insertSubsidyNovelty(key, store.nextSequence(key.conceptCode), days, gStCodUsua);
-    else
+    int16_t sequence = 0;
+    if (!found) {
+        sequence = store.nextSequence(key.conceptCode);
+        store.insertSubsidyNovelty(key, sequence, days, gStCodUsua);
+    } else {
         store.replaceSubsidyDays(key, days);
+    }
+    if (m_trace)
+        m_trace->subsidyWritten({found, key.conceptCode, sequence, key.costCentre, days});
     store.clearSubsidyDays();
 }
 

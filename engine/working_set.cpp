@@ -336,24 +336,27 @@ void WorkingSet::insertHourNovelty(const HourNovelty& novelty, int16_t sequence)
     m_novelties.push_back(std::move(s));
 }
 
-void WorkingSet::increaseHourNovelty(const NoveltyKey&, double quantity, double value) {
+std::pair<double, double> WorkingSet::increaseHourNovelty(const NoveltyKey&, double quantity,
+                                                          double value) {
     // QryActNmNoved's read and its post.
     m_server.standIn(1);
     m_server.standIn(m_server.statementsOfRowWrite(QStringLiteral("DtsPActNmNoved"),
                                                    RowUpdate::Kind::Modify, false));
     Stored& s = m_novelties[size_t(m_found)];
-    s.quantity = s.quantity.value_or(0) + quantity;
-    s.value = s.value.value_or(0) + value;
+    const std::pair<double, double> before{s.quantity.value_or(0), s.value.value_or(0)};
+    s.quantity = before.first + quantity;
+    s.value = before.second + value;
     if (s.inserted >= 0) {
         m_inserts[size_t(s.inserted)].first.quantity = *s.quantity;
         m_inserts[size_t(s.inserted)].first.value = *s.value;
     } else {
         s.changed = Stored::Change::QuantityAndValue;
     }
+    return before;
 }
 
-void WorkingSet::addSubsidyDay(double, const QString&, TDateTime day) {
-    m_days.insert(day);
+bool WorkingSet::addSubsidyDay(double, const QString&, TDateTime day) {
+    return m_days.insert(day).second;
 }
 
 bool WorkingSet::findSubsidyNovelty(const NoveltyKey& key) {

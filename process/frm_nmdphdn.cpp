@@ -1,4 +1,5 @@
 #include "process/frm_nmdphdn.h"
+#include "process/explanation_output.h"
 
 #include "engine/dtm_nmdphdn.h"
 #include "gnlibre/dtm_gnlibre.h"
@@ -23,6 +24,9 @@
 #include "host/runtime/text.h"
 #include "process/progress_window.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QInputDialog>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -181,6 +185,15 @@ TFrmNmDphdn::TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* par
             [this] { guard([this] { BitBtnErroresClick(BitBtnErrores); }); });
     connect(BitBtnRegistro, &QPushButton::clicked, this,
             [this] { guard([this] { BitBtnRegistroClick(BitBtnRegistro); }); });
+    // A teacher's explanation of the last run: a double click on its row, or "Detalle".
+    connect(DBGNmDhodo, &QAbstractItemView::doubleClicked, this,
+            [this] { guard([this] { DBGNmDhodoDblClick(DBGNmDhodo); }); });
+    auto* detail = new QAction(QStringLiteral("&Detalle"), DBGNmDhodo);
+    detail->setObjectName(QStringLiteral("ActDetalle"));
+    DBGNmDhodo->addAction(detail);
+    DBGNmDhodo->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(detail, &QAction::triggered, this,
+            [this] { guard([this] { DBGNmDhodoDblClick(DBGNmDhodo); }); });
     CBxNroSema->installEventFilter(this);
     if (CBxNroSema->lineEdit())
         CBxNroSema->lineEdit()->installEventFilter(this);
@@ -308,8 +321,63 @@ void TFrmNmDphdn::BitBtnRegistroClick(QObject*) {
         throw Exception(QStringLiteral("No hay una vista previa ni un archivo de salida para el "
                                        "registro del proceso"),
                         ErrorKind::InvalidOperation);
-    presenter->present(
-        m_register->prepare(*QryGnEmpre, Ugnproce::gStCodiUsua, Ugnproce::gStNombProg));
+    report::PreparedReport prepared =
+        m_register->prepare(*QryGnEmpre, Ugnproce::gStCodiUsua, Ugnproce::gStNombProg);
+    // From the register to the explanation of one of its teachers.
+    if (m_explanations)
+        prepared.addAction({QStringLiteral("ActDetalle"), QStringLiteral("Detalle"),
+                            QStringLiteral("Ctrl+D"), [this] {
+                                QStringList items;
+                                const std::vector<RunResult::Teacher>& teachers =
+                                    m_register->run().teachers;
+                                for (const RunResult::Teacher& t : teachers)
+                                    items << QStringLiteral("%1 %2 - %3")
+                                                 .arg(QString::number(t.codEmpl, 'f', 0),
+                                                      t.name(), trimRight(t.nroCont));
+                                bool chosen = false;
+                                const QString item = QInputDialog::getItem(
+                                    QApplication::activeWindow(), QStringLiteral("Detalle"),
+                                    QStringLiteral("Docente:"), items, 0, false, &chosen);
+                                const qsizetype index = items.indexOf(item);
+                                if (chosen && index >= 0)
+                                    showExplanation(teachers[size_t(index)].codEmpl,
+                                                    teachers[size_t(index)].nroCont);
+                            }});
+    presenter->present(prepared);
+}
+
+void TFrmNmDphdn::addExplanationSink(ExplanationSink* sink) {
+    if (sink)
+        m_explanationSinks.push_back(sink);
+    else
+        m_explanationSinks.clear();
+}
+
+void TFrmNmDphdn::DBGNmDhodoDblClick(QObject*) {
+    const SClientDataSet& teachers = *m_module->QryNmDhodo;
+    if (!teachers.active() || teachers.isEmpty())
+        return;
+    showExplanation(teachers.fieldByName(QStringLiteral("COD_EMPL")).asFloat(),
+                    teachers.fieldByName(QStringLiteral("NRO_CONT")).asString());
+}
+
+void TFrmNmDphdn::showExplanation(double codEmpl, const QString& nroCont) {
+    if (!m_explanations)
+        throw Exception(QStringLiteral("No hay explicación: el proceso no se ha ejecutado en esta "
+                                       "ventana."),
+                        ErrorKind::InvalidOperation);
+    const std::optional<TeacherExplanation> found = m_explanations->find(codEmpl, nroCont);
+    if (!found)
+        throw Exception(QStringLiteral("El último proceso no llegó al docente %1, contrato %2.")
+                            .arg(QString::number(codEmpl, 'f', 0), trimRight(nroCont)),
+                        ErrorKind::NotFound);
+    report::ReportPresenter* presenter = report::defaultReportPresenter();
+    if (!presenter)
+        throw Exception(QStringLiteral("No hay una vista previa para la explicación del docente"),
+                        ErrorKind::InvalidOperation);
+    presenter->present(prepareExplanation(*found, *QryGnEmpre, Ugnproce::gStCodiUsua,
+                                          Ugnproce::gStNombProg,
+                                          m_register && m_register->run().preview));
 }
 
 QByteArray TFrmNmDphdn::registerCsv() const {

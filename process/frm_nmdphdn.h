@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +22,9 @@ class QPushButton;
 namespace varnel {
 
 class DataServer;
+class ExplanationSink;
+class ExplanationSpool;
+class TeacherExplainer;
 class SClientDataSet;
 class TDBGrid;
 class TDtmGnLibre;
@@ -41,6 +46,9 @@ class TFrmNmDphdn : public TFrmFormaProcesos, public ProcessInputs {
     Q_PROPERTY(QByteArray registerCsv READ registerCsv)
     // The entries of the error list as the error report prints them, without their formatting.
     Q_PROPERTY(QStringList errorEntries READ errorEntries)
+    // Where the next runs explain each teacher's pay: a .txt, .csv or .pdf file (replaced when
+    // the run ends), "-" for the signal teacherExplained, empty for nowhere.
+    Q_PROPERTY(QString explainFile READ explainFile WRITE setExplainFile)
 public:
     TFrmNmDphdn(TDtmNmDphdn& module, TDtmGnLibre& library, QWidget* parent = nullptr);
     ~TFrmNmDphdn() override;
@@ -60,6 +68,17 @@ public:
     void BitBtnErroresClick(QObject* Sender);
     // Shows the last complete run's register through the report presenter.
     void BitBtnRegistroClick(QObject* Sender);
+
+    // One more listener to the next runs' explanations, as each teacher ends (not owned; null
+    // removes them all).
+    void addExplanationSink(ExplanationSink* sink);
+    QString explainFile() const { return m_explainFile; }
+    void setExplainFile(const QString& path) { m_explainFile = path; }
+    // The explanation of the teacher the grid stands on, from the last run the window showed,
+    // in the report preview ("Detalle"). Raises when the run did not reach that teacher.
+    void DBGNmDhodoDblClick(QObject* Sender);
+    // The same for a teacher by code and contract.
+    void showExplanation(double codEmpl, const QString& nroCont);
 
     // A run goes on: closing the form asks the progress window's cancel question instead.
     bool running() const { return m_running; }
@@ -101,6 +120,8 @@ signals:
     void teacherStarted(int position, int total, double codEmpl);
     // The errors button showed the error report: its entries as errorEntries() gives them.
     void errorReportShown(const QStringList& entries);
+    // With explainFile "-": a teacher's explanation as text, as the teacher ends.
+    void teacherExplained(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,10 +140,17 @@ private:
     bool teacherAtOnce(DataServer* server, RunResult& result);
     // "El Empleado no se encuentra activo" logged for the teacher the list stands on; or the
     // assignment that ended before the process month.
-    void refuseInactive(RunResult& result);
+    void refuseInactive(RunResult& result, const QString& state);
     void refuseEnded(RunResult& result, const QString& message);
     // The teacher the list stands on, for the register.
     RunResult::Teacher processedTeacher() const;
+
+    // The explainer of the run going on, with its sinks; null when nobody listens.
+    TeacherExplainer* m_explainer = nullptr;
+    QString m_explainFile;
+    std::vector<ExplanationSink*> m_explanationSinks;
+    // The last run's explanations, for "Detalle" (kept when the window is shown).
+    std::unique_ptr<ExplanationSpool> m_explanations;
 
     QPointer<TDtmNmDphdn> m_module;
     QPointer<TDtmGnLibre> m_library;

@@ -2,6 +2,8 @@
 #include "process/progress_window.h"
 
 #include "engine/dtm_nmdphdn.h"
+#include "engine/explanation.h"
+#include "process/explanation_output.h"
 #include "gnlibre/dtm_gnlibre.h"
 #include "host/core/application.h"
 #include "host/core/messages.h"
@@ -145,6 +147,42 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
                 forgetReadsOfPreview(module);
         }
     } forget{module, preview};
+
+    // Who hears the run's decisions: the file or the terminal asked for, and the window's
+    // "Detalle" when someone sees the window. Nobody else: the steps then record nothing.
+    TeacherExplainer explainer;
+    std::unique_ptr<ExplanationFile> explanationFile;
+    struct TerminalSink : ExplanationSink {
+        TFrmNmDphdn& form;
+        explicit TerminalSink(TFrmNmDphdn& f)
+            : form(f) {}
+        void teacher(const TeacherExplanation& t) override {
+            emit form.teacherExplained(explanationText(t));
+        }
+    } terminal(*this);
+    if (m_explainFile == QLatin1String("-"))
+        explainer.addSink(&terminal);
+    else if (!m_explainFile.isEmpty()) {
+        explanationFile = ExplanationFile::open(m_explainFile, *QryGnEmpre, Ugnproce::gStCodiUsua,
+                                                Ugnproce::gStNombProg, preview);
+        explainer.addSink(explanationFile.get());
+    }
+    for (ExplanationSink* sink : m_explanationSinks)
+        explainer.addSink(sink);
+    m_explanations.reset();
+    std::unique_ptr<ExplanationSpool> spool;
+    if (isVisible()) {
+        spool = std::make_unique<ExplanationSpool>();
+        explainer.addSink(spool.get());
+    }
+    if (explainer.hasSinks()) {
+        m_explainer = &explainer;
+        module.setTrace(&explainer);
+    }
+    const auto stopExplaining = qScopeGuard([this, &module] {
+        m_explainer = nullptr;
+        module.setTrace(nullptr);
+    });
     {
         const RunLock lock(BitBtnAcepta, {BitBtnErrores, BitBtnRegistro, cmbEmpresa, VLDBQbe1,
                                           DBGNmDhodo, ChkVistaPrevia});
@@ -168,6 +206,9 @@ void TFrmNmDphdn::BitBtnAceptaClick(QObject*) {
             ran = std::move(result);
         work.finish();
     }
+    if (explanationFile)
+        explanationFile->commit();
+    m_explanations = std::move(spool);
     m_register = std::move(outcome);
     m_registerToRead = std::move(ran);
     BitBtnRegistro->setEnabled(true);
@@ -187,18 +228,21 @@ bool TFrmNmDphdn::teacherAtOnce(DataServer* server, RunResult& result) {
     TDtmNmDphdn& module = *m_module;
     server->beginItem();
     TDtmNmDphdn::TeacherDone done;
+    QString state;
     try {
-        done = module.teacherAtOnce(*server);
+        done = module.teacherAtOnce(*server, &state);
     } catch (const std::exception&) {
         // Undone and done again statement by statement, for the outcome of each statement:
         // what it logs and what of the teacher stays.
         server->retryItem();
         module.CdsSubTran->emptyDataSet();
+        if (m_explainer)
+            m_explainer->discardAttempt();
         return false;
     }
     switch (done) {
     case TDtmNmDphdn::TeacherDone::Inactive:
-        refuseInactive(result);
+        refuseInactive(result, state);
         break;
     case TDtmNmDphdn::TeacherDone::Ended:
         refuseEnded(result, module.assignmentEndedBeforeTheMonth());
@@ -210,12 +254,14 @@ bool TFrmNmDphdn::teacherAtOnce(DataServer* server, RunResult& result) {
     return true;
 }
 
-void TFrmNmDphdn::refuseInactive(RunResult& result) {
+void TFrmNmDphdn::refuseInactive(RunResult& result, const QString& state) {
     gBoError = true;
     ++result.inactive;
+    const QString message = QStringLiteral("El Empleado no se encuentra activo");
     m_library->GrabarLogCli(
-        Variant(m_module->QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat()),
-        QStringLiteral("El Empleado no se encuentra activo"));
+        Variant(m_module->QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat()), message);
+    if (m_explainer)
+        m_explainer->inactive(state, message);
 }
 
 void TFrmNmDphdn::refuseEnded(RunResult& result, const QString& message) {
@@ -224,6 +270,8 @@ void TFrmNmDphdn::refuseEnded(RunResult& result, const QString& message) {
     ++result.failed;
     m_library->GrabarLogCli(
         Variant(m_module->QryNmDhodo->fieldByName(QStringLiteral("COD_EMPL")).asFloat()), message);
+    if (m_explainer)
+        m_explainer->ended(message);
 }
 
 RunResult::Teacher TFrmNmDphdn::processedTeacher() const {
@@ -270,6 +318,9 @@ RunResult TFrmNmDphdn::runTeachers() {
     progress->setTituloProgreso(kValidating);
     teachers.first();
     module.CdsSubTran->emptyDataSet();
+    if (m_explainer)
+        if (const std::optional<TDateTime> P = tryStrToDateTime(EdtFecProc->text()))
+            module.readDayKinds(*P);
     // The emptied log is kept whatever a teacher's retry undoes.
     if (server)
         server->itemDone();
@@ -299,6 +350,12 @@ RunResult TFrmNmDphdn::runTeachers() {
         gDtFecPago = P;
         if (!end.isNull() && end.asDateTime() < P)
             gDtFecPago = end.asDateTime();
+        if (m_explainer)
+            m_explainer->beginTeacher(
+                code, teachers.fieldByName(QStringLiteral("NRO_CONT")).asString(),
+                teachers.fieldByName(QStringLiteral("DtfNmbEmpleado")).asString(),
+                teachers.fieldByName(QStringLiteral("DtfApeEmpleado")).asString(), P, gDtFecPago,
+                gDtFecPago != P);
 
         if (!teacherAtOnce(server, result)) {
             SClientDataSet& contract = *module.QryNmContr;
@@ -312,7 +369,7 @@ RunResult TFrmNmDphdn::runTeachers() {
 
             const QString state = contract.fieldByName(QStringLiteral("IND_ACTI")).asString();
             if (state == QLatin1String("I") || state == QLatin1String("R")) {
-                refuseInactive(result);
+                refuseInactive(result, state);
             } else if (const QString ended = module.assignmentEndedBeforeTheMonth();
                        !ended.isEmpty()) {
                 refuseEnded(result, ended);
@@ -325,6 +382,8 @@ RunResult TFrmNmDphdn::runTeachers() {
                     gBoError = true;
                     ++result.failed;
                     library.GrabarLogCli(Variant(code), errorText(e));
+                    if (m_explainer)
+                        m_explainer->failed(errorText(e));
                 }
                 if (ChkPagStra->isChecked())
                     module.GrabarSubsidioTransporte();
@@ -332,6 +391,8 @@ RunResult TFrmNmDphdn::runTeachers() {
             if (server)
                 server->itemDone(); // nothing outside a per-teacher unit of work
         }
+        if (m_explainer)
+            m_explainer->endTeacher();
         progress->Siguiente(kValidating);
         teachers.next();
     }

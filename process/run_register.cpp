@@ -23,13 +23,6 @@
 
 namespace varnel {
 
-namespace {
-
-using TeacherKey = std::tuple<TDateTime, double, QString>; // payment date, COD_EMPL, NRO_CONT
-// A line's group: its payment date and the values of the columns it is grouped by.
-using LineKey = std::pair<TDateTime, std::vector<double>>;
-
-// A number as a machine reads it: a dot, no grouping, no exponent, no trailing zeros.
 QString plainNumber(double value) {
     QString text = QString::number(value, 'f', 6);
     while (text.endsWith(u'0'))
@@ -43,6 +36,12 @@ QString isoDate(TDateTime value) {
     const DateParts d = decodeDate(value);
     return QString::asprintf("%04d-%02d-%02d", d.year, d.month, d.day);
 }
+
+namespace {
+
+using TeacherKey = std::tuple<TDateTime, double, QString>; // payment date, COD_EMPL, NRO_CONT
+// A line's group: its payment date and the values of the columns it is grouped by.
+using LineKey = std::pair<TDateTime, std::vector<double>>;
 
 QString amount(double value) {
     return formatFloat(QStringLiteral("#,##0.00"), value);
@@ -155,6 +154,25 @@ const Column& columnNamed(const char* field) {
 }
 
 } // namespace
+
+void setRunHeader(report::BandReport& report, SClientDataSet& company, const QString& title,
+                  TDateTime processDate, bool preview, const QString& user,
+                  const QString& program) {
+    report.setDataset(QStringLiteral("QryGnEmpre"), &company);
+    const QString definition =
+        QStringLiteral("Fecha de Proceso: %1").arg(dateToStr(processDate)) +
+        (preview ? QStringLiteral(" - Vista previa: no se grabó ninguna novedad") : QString());
+    report.setValueHandler([=](const QString& name, Variant& value) {
+        if (name == QLatin1String("gStTituloReporte"))
+            value = Variant(title);
+        else if (name == QLatin1String("gStRptDefinicion"))
+            value = Variant(definition);
+        else if (name == QLatin1String("gStCodUsua"))
+            value = Variant(user);
+        else if (name == QLatin1String("gStNomProg"))
+            value = Variant(program);
+    });
+}
 
 QString RunResult::Teacher::name() const {
     return trim(trim(firstNames) + u' ' + trim(lastNames));
@@ -344,24 +362,11 @@ report::PreparedReport RunRegister::prepare(SClientDataSet& company, const QStri
 
     report::BandReport report(
         report::ReportLayout::fromFile(QStringLiteral(":/varnel/process/rpt_registro.json")));
-    report.setDataset(QStringLiteral("QryGnEmpre"), &company);
     report.setDataset(QStringLiteral("CdsRegistro"), &lines);
     report.setDataset(QStringLiteral("CdsCentros"), &centres);
     report.setDataset(QStringLiteral("CdsTotal"), &totals);
-    const QString definition =
-        QStringLiteral("Fecha de Proceso: %1").arg(dateToStr(m_run.processDate)) +
-        (m_run.preview ? QStringLiteral(" - Vista previa: no se grabó ninguna novedad")
-                       : QString());
-    report.setValueHandler([&](const QString& name, Variant& value) {
-        if (name == QLatin1String("gStTituloReporte"))
-            value = Variant(QStringLiteral("Registro del Proceso de Horario Docentes"));
-        else if (name == QLatin1String("gStRptDefinicion"))
-            value = Variant(definition);
-        else if (name == QLatin1String("gStCodUsua"))
-            value = Variant(user);
-        else if (name == QLatin1String("gStNomProg"))
-            value = Variant(program);
-    });
+    setRunHeader(report, company, QStringLiteral("Registro del Proceso de Horario Docentes"),
+                 m_run.processDate, m_run.preview, user, program);
     return report.prepare();
 }
 

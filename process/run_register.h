@@ -16,8 +16,20 @@ class RemoteConnection;
 class SClientDataSet;
 
 namespace report {
+class BandReport;
 class PreparedReport;
-}
+} // namespace report
+
+// A number as a machine reads it: a dot, no grouping, no exponent, no trailing zeros.
+QString plainNumber(double value);
+// A date as ISO writes it: 2026-03-31.
+QString isoDate(TDateTime value);
+
+// The header a run's reports print: the company's name, NIT and logo (GN_EMPRE's row), the
+// title, the process date (and that nothing was kept, after a preview), the user and program.
+void setRunHeader(report::BandReport& report, SClientDataSet& company, const QString& title,
+                  TDateTime processDate, bool preview, const QString& user,
+                  const QString& program);
 
 // What one run of the process did: its counts, and the teachers whose novelties it wrote, each
 // with the contract and payment date it wrote them for.

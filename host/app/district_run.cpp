@@ -287,6 +287,8 @@ private:
                                          : company.outputs.registerFile;
         if (!registerFile.isEmpty())
             arguments << QStringLiteral("--register") << registerFile;
+        if (!company.outputs.explain.isEmpty())
+            arguments << QStringLiteral("--explain") << company.outputs.explain;
 
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -575,7 +577,7 @@ int runDistrictCommand(const QCommandLineParser& parser, const RunOptions& o,
         if (!outputs)
             return usageError(QStringLiteral("empresa %1: %2").arg(company.code).arg(why));
         company.outputs = *outputs;
-        for (const QString& file : {outputs->report, outputs->registerFile})
+        for (const QString& file : {outputs->report, outputs->registerFile, outputs->explain})
             if (!file.isEmpty())
                 files.insert(canonicalOutputPath(file));
         if (!combinedPath.isEmpty()) {

@@ -107,6 +107,30 @@ private:
     bool m_shown;
 };
 
+// Prints each teacher's explanation as it comes, the data's control characters escaped.
+class ExplanationPrinter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+public slots:
+    void print(const QString& text) {
+        const QString block = text.endsWith(u'\n') ? text.chopped(1) : text;
+        for (const QString& line : block.split(u'\n'))
+            standardOutput() << terminalText(line) << '\n';
+        standardOutput().flush();
+    }
+};
+
+// The window explains each teacher to the file, or to standard output as each one ends.
+bool explainTo(QWidget* window, const QString& path) {
+    if (!window->setProperty("explainFile", path))
+        return false;
+    if (path != QLatin1String("-"))
+        return true;
+    return bool(QObject::connect(window, SIGNAL(teacherExplained(QString)),
+                                 new ExplanationPrinter(window), SLOT(print(QString))));
+}
+
 const char* const kDescription =
     "Runs the timetable-to-novelties process without a screen: loads the process module as\n"
     "'varnel gui' does, sets the process window's date, weeks and options, narrows the teacher\n"
@@ -133,38 +157,43 @@ const char* const kDescription =
     "--dry-run runs the same statements and logs the same errors, then undoes every table it\n"
     "touched (the error log included); its last line says so. --register writes the run's\n"
     "register (novelties per teacher, concept and cost centre, totals, counts) as CSV or PDF,\n"
-    "after the file's extension. --quiet prints only errors and the final line.\n"
+    "after the file's extension. --explain FILE (.txt, .csv or .pdf) writes, for every\n"
+    "teacher of the run, why it was paid what it was: the payment date, per timetable line\n"
+    "each day of the window on the line's weekday with its verdict, the hours, the rounding,\n"
+    "the hourly value and what was written (or why the teacher was left out); --explain -\n"
+    "prints the text form on standard output as each teacher ends. With --dry-run it tells\n"
+    "what a run would pay. --quiet prints only errors and the final line.\n"
     "--statistics adds, before the final line, the number of statements the run sent to the\n"
     "data server and of round trips to the database, in all and per teacher.\n"
     "\n"
-    "Output files (--report, --register) are checked before the run begins: the folder must\n"
-    "exist and be writable, the file be absent or a regular writable file, and neither the\n"
-    "database's own files nor the same file for both. Each is written to a temporary file in\n"
-    "its folder and renamed over the old one only when complete: a failure (a full disk) ends\n"
-    "the run with exit code 1 and leaves the earlier file as it was. A CSV text cell that\n"
-    "begins with =, +, -, @, a tab or a carriage return is written behind an apostrophe, so a\n"
-    "spreadsheet shows it as text.\n"
+    "Output files (--report, --register, --explain) are checked before the run begins: the\n"
+    "folder must exist and be writable, the file be absent or a regular writable file, and\n"
+    "neither the database's own files nor one file for two of them. Each is written to a\n"
+    "temporary file in its folder and renamed over the old one only when complete: a failure\n"
+    "(a full disk) ends the run with exit code 1 and leaves the earlier file as it was. A CSV\n"
+    "text cell that begins with =, +, -, @, a tab or a carriage return is written behind an\n"
+    "apostrophe, so a spreadsheet shows it as text.\n"
     "\n"
     "Exit codes: 0 \"Proceso Terminado Exitosamente\", 3 \"Proceso Terminado con Errores\",\n"
     "2 a usage or input error (nothing written), 1 a run ended by an error, 4 another run of\n"
     "the same company in progress (\"Ya hay un proceso en curso para la empresa N\").\n"
     "\n"
     "Several companies (a district): --company takes a list (1,2,7) or all (every company of\n"
-    "GN_EMPRE that has teachers). Each company is an ordinary run in a process of its own, with\n"
-    "its own claim, log session, entries, error report and register; --jobs of them run at once\n"
-    "(default: the number of cores, at most 8). On SQLite they run one after another whatever\n"
-    "--jobs says: the file has one writer, and two or four at once were measured no faster.\n"
-    "--report and --register take {empresa} in the name, which each company replaces by its\n"
-    "code (with several companies they must); --combined-register FILE.csv also writes one\n"
-    "register of them all, the company in its first column. Every option and output file is\n"
-    "checked before the first company starts. Standard error shows a line per company running\n"
-    "and a total; standard output each company's lines in the order given, then a table:\n"
-    "company, teachers, entries, seconds, outcome. A company that fails or is in progress\n"
-    "elsewhere stops no other; an input the window refuses starts no further company. The exit\n"
-    "code is the worst outcome: 1, then 2, then 4 (with --skip-busy a company in progress\n"
-    "elsewhere is left to that run and counts for nothing), then 3, then 0. Hosts started\n"
-    "together on one database never run one company twice: each takes a company before its\n"
-    "run and keeps it until every host walking a list has ended, for which it may wait.";
+    "GN_EMPRE that has teachers). Each company is an ordinary run in a process of its own,\n"
+    "with its own claim, log session, entries, error report and register; --jobs of them run\n"
+    "at once (default: the number of cores, at most 8). On SQLite they run one after another\n"
+    "whatever --jobs says: the file has one writer, and two or four at once were measured no\n"
+    "faster. --report, --register and --explain take {empresa} in the name, which each company\n"
+    "replaces by its code (with several companies they must); --combined-register FILE.csv\n"
+    "also writes one register of them all, the company in its first column. Every option and\n"
+    "output file is checked before the first company starts. Standard error shows a line per\n"
+    "company running and a total; standard output each company's lines in the order given,\n"
+    "then a table: company, teachers, entries, seconds, outcome. A company that fails or is in\n"
+    "progress elsewhere stops no other; an input the window refuses starts no further company.\n"
+    "The exit code is the worst outcome: 1, then 2, then 4 (with --skip-busy a company in\n"
+    "progress elsewhere is left to that run and counts for nothing), then 3, then 0. Hosts\n"
+    "started together on one database never run one company twice: each takes a company before\n"
+    "its run and keeps it until every host walking a list has ended, for which it may wait.";
 
 // Fills the window as the options say and narrows its teacher list: kExitSuccess, or the exit
 // code of the input it refused (already reported).
@@ -278,6 +307,8 @@ int runRunCommand(const QStringList& arguments) {
         if (!form.observeTeachers(&observer, SLOT(teacherStarted(int, int, double))))
             reportFailure(kCommand, QStringLiteral("la ventana del proceso no informa su avance"));
 
+        if (!outputs->explain.isEmpty() && !explainTo(window, outputs->explain))
+            return runFailure(QStringLiteral("la ventana del proceso no explica el pago"));
         const ProcessFormDriver::Run run = form.accept();
         progress.endLine();
         const RunPrintout printout(request->quiet);
@@ -292,6 +323,8 @@ int runRunCommand(const QStringList& arguments) {
                 return kExitFailure;
             printout.registerWritten(outputs->registerFile);
         }
+        if (outputs->explain != QLatin1String("-") && !outputs->explain.isEmpty())
+            printout.explanationWritten(outputs->explain);
         RunSummary summary{observer.position(), observer.total(), 0, request->dryRun};
         if (run.finalMessage == kSuccess) {
             if (!outputs->report.isEmpty())

@@ -26,6 +26,7 @@ QList<SynopsisOption> RunOptions::synopsis() const {
             {&where, false, true},
             {&report},
             {&registerFile},
+            {&explain},
             {&dryRun},
             {&quiet},
             {&statistics},
@@ -38,14 +39,15 @@ QList<SynopsisOption> RunOptions::synopsis() const {
 void RunOptions::addTo(QCommandLineParser& parser) const {
     login.addTo(parser);
     for (const QCommandLineOption* option :
-         {&date, &weeks, &validateWeeks, &subsidy, &where, &report, &dryRun, &registerFile, &quiet,
-          &statistics, &jobs, &skipBusy, &combinedRegister})
+         {&date, &weeks, &validateWeeks, &subsidy, &where, &report, &dryRun, &registerFile,
+          &explain, &quiet, &statistics, &jobs, &skipBusy, &combinedRegister})
         parser.addOption(*option);
 }
 
 QList<const QCommandLineOption*> RunOptions::singleValued() const {
-    return {&login.database, &login.company, &login.user,   &login.module, &date,
-            &weeks,          &report,        &registerFile, &jobs,         &combinedRegister};
+    return {&login.database, &login.company, &login.user, &login.module,
+            &date,           &weeks,         &report,     &registerFile,
+            &explain,        &jobs,          &combinedRegister};
 }
 
 std::optional<RunRequest> runRequest(const QCommandLineParser& parser, const RunOptions& options,
@@ -121,6 +123,32 @@ std::optional<RunOutputs> runOutputs(const QCommandLineParser& parser, const Run
                          .arg(outputs.registerFile);
             return std::nullopt;
         }
+    }
+    if (parser.isSet(options.explain)) {
+        const QString value = forCompany(parser.value(options.explain), company);
+        if (value == QLatin1String("-")) {
+            outputs.explain = value;
+            return outputs;
+        }
+        if (!value.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) &&
+            !value.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) &&
+            !value.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+            *error = QStringLiteral("--explain lleva un archivo terminado en .txt, .csv o .pdf, "
+                                    "o - para la salida estándar");
+            return std::nullopt;
+        }
+        const std::optional<QString> file =
+            outputFile(value, QStringLiteral("explain"), database, error);
+        if (!file)
+            return std::nullopt;
+        for (const auto& [other, name] : {std::pair{&outputs.report, "report"},
+                                          std::pair{&outputs.registerFile, "register"}})
+            if (!other->isEmpty() && canonicalOutputPath(*file) == canonicalOutputPath(*other)) {
+                *error = QStringLiteral("--%1 y --explain nombran el mismo archivo %2")
+                             .arg(QLatin1String(name), *file);
+                return std::nullopt;
+            }
+        outputs.explain = *file;
     }
     return outputs;
 }

@@ -48,6 +48,14 @@ struct RunOptions {
         QStringLiteral("Write the run's register to this file (replaced): CSV or PDF, after its "
                        "extension; {empresa} in the name stands for the company code."),
         QStringLiteral("file.csv|file.pdf")};
+    QCommandLineOption explain{
+        QStringLiteral("explain"),
+        QStringLiteral("Explain every teacher's pay: per line the days counted and skipped and "
+                       "why, the hours, rounding, value and what was written. To this file "
+                       "(replaced): text, CSV or PDF after its extension (.txt, .csv, .pdf); - "
+                       "prints the text on standard output. {empresa} in the name stands for "
+                       "the company code."),
+        QStringLiteral("file.txt|file.csv|file.pdf|-")};
     QCommandLineOption dryRun{QStringLiteral("dry-run"),
                               QStringLiteral("Solo vista previa (no grabar): run everything, then "
                                              "leave every table as it was.")};
@@ -76,7 +84,9 @@ struct RunOptions {
     QList<SynopsisOption> synopsis() const;
     void addTo(QCommandLineParser& parser) const;
     // The options that name one output file of a company's run; each takes {empresa}.
-    QList<const QCommandLineOption*> perCompanyOutputs() const { return {&report, &registerFile}; }
+    QList<const QCommandLineOption*> perCompanyOutputs() const {
+        return {&report, &registerFile, &explain};
+    }
     // The options given at most once.
     QList<const QCommandLineOption*> singleValued() const;
 };
@@ -101,11 +111,13 @@ std::optional<RunRequest> runRequest(const QCommandLineParser& parser, const Run
                                      bool severalCompanies, QString* error);
 
 // The output files of one company's run, {empresa} replaced and each checked (outputFile):
-// --register must end in .csv or .pdf, and the two must not name one file. Empty when not
+// --register must end in .csv or .pdf, --explain in .txt, .csv or .pdf (or be -), and no two
+// may name one file. Empty when not
 // asked for. On failure *error says why in one line, naming the option.
 struct RunOutputs {
     QString report;
     QString registerFile;
+    QString explain; // a file, or "-" for standard output
 };
 std::optional<RunOutputs> runOutputs(const QCommandLineParser& parser, const RunOptions& options,
                                      qint16 company, const ConnectionSettings& database,

@@ -26,6 +26,11 @@ void RunPrintout::registerWritten(const QString& path) const {
         standardOutput() << "Registro escrito en " << terminalText(path) << "\n";
 }
 
+void RunPrintout::explanationWritten(const QString& path) const {
+    if (!m_quiet)
+        standardOutput() << "Explicación escrita en " << terminalText(path) << "\n";
+}
+
 void RunPrintout::noReport() const {
     if (!m_quiet)
         standardOutput() << "No se registró ninguna entrada; no se escribió el reporte de "

@@ -20,6 +20,7 @@ public:
     // per teacher of the list.
     void statistics(uint64_t statements, uint64_t roundTrips, int teachers) const;
     void registerWritten(const QString& path) const;
+    void explanationWritten(const QString& path) const;
     // A run without entries writes no error report, although one was asked for.
     void noReport() const;
     // Each entry of the error list, then where the report went when it was written.

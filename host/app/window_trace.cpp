@@ -41,8 +41,16 @@ private:
 WindowTrace::WindowTrace()
     : m_traced(std::make_unique<TracedMessages>()) {
     connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
-        if (now)
-            traceLine(QStringLiteral("focus: ") + widgetName(now));
+        if (!now)
+            return;
+        traceLine(QStringLiteral("focus: ") + widgetName(now));
+        const QPoint at = now->mapToGlobal(QPoint(0, 0));
+        traceLine(QStringLiteral("at: %1 %2 %3 %4 %5")
+                      .arg(widgetName(now))
+                      .arg(at.x())
+                      .arg(at.y())
+                      .arg(now->width())
+                      .arg(now->height()));
     });
 }
 

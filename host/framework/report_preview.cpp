@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -59,6 +60,14 @@ void ReportPreview::present(const report::PreparedReport& report) {
                 report.writePdf(path);
             });
         });
+        for (const report::ReportAction& action : report.actions()) {
+            QAction* button = toolBar->addAction(action.text);
+            button->setObjectName(action.name);
+            if (!action.shortcut.isEmpty())
+                button->setShortcut(QKeySequence(action.shortcut));
+            QObject::connect(button, &QAction::triggered, &dialog,
+                             [run = action.run] { guard([&] { run(); }); });
+        }
     }
 
     dialog.exec();

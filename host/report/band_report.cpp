@@ -68,6 +68,7 @@ struct Placed {
     double textOffset = kGapY;
     QImage image;
     std::vector<ChartBar> bars;
+    std::vector<StripCell> cells;
 };
 
 struct BandInstance {
@@ -213,6 +214,22 @@ private:
         });
     }
 
+    void readCells(const ElementLayout& element, Placed& placed) const {
+        const Dataset& source = datasetNamed(element.dataset);
+        if (!source.active() || source.isEmpty())
+            return;
+        const QString cells = source.fieldByName(element.field).asString();
+        for (const QString& cell : cells.split(u' ', Qt::SkipEmptyParts)) {
+            const qsizetype colon = cell.lastIndexOf(u':');
+            StripCell out{colon < 0 ? cell : cell.left(colon), {}};
+            if (colon >= 0 && colon + 1 < cell.size())
+                for (const auto& [letter, color] : element.cellColors)
+                    if (letter == cell.at(colon + 1))
+                        out.color = color;
+            placed.cells.push_back(std::move(out));
+        }
+    }
+
     void loadPicture(const ElementLayout& element, Placed& placed) const {
         const QByteArray bytes = datasetNamed(element.dataset).fieldByName(element.field).asBytes();
         // A missing or unreadable picture leaves its place empty; the report still prints.
@@ -233,6 +250,8 @@ private:
                 layOutText(element, placed);
             else if (element.kind == ElementKind::Chart)
                 readBars(element, placed);
+            else if (element.kind == ElementKind::Strip)
+                readCells(element, placed);
             else
                 loadPicture(element, placed);
             instance.elements.push_back(std::move(placed));
@@ -351,6 +370,16 @@ private:
                 chart.font = fontOf(p.layout->font);
                 chart.bars = p.bars;
                 page.items.push_back(std::move(chart));
+                continue;
+            }
+            if (p.layout->kind == ElementKind::Strip) {
+                PreparedItem strip;
+                strip.kind = PreparedItem::Kind::Strip;
+                strip.element = name;
+                strip.rect = rect;
+                strip.font = fontOf(p.layout->font);
+                strip.cells = p.cells;
+                page.items.push_back(std::move(strip));
                 continue;
             }
             if (p.layout->kind == ElementKind::Picture) {

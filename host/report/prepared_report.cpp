@@ -27,18 +27,24 @@ double unitsPerMillimetre(const QTextDocument& document) {
     return (device ? device->logicalDpiY() : 96) / kMillimetresPerInch;
 }
 
-// Bars rise from the zero line (negative ones fall below it); the value stands over each bar
-// and the label under the chart. Drawn in device units so that the font's points are points.
-void paintChart(QPainter& painter, const PreparedItem& item) {
-    if (item.bars.empty())
-        return;
+// Saves the painter and sets it to draw in device units inside the item, in its font, so that
+// the font's points are points: the item's area in those units.
+QRectF inDeviceUnits(QPainter& painter, const PreparedItem& item) {
     const double k = painter.device()->logicalDpiY() / kMillimetresPerInch;
     painter.save();
     painter.setClipRect(item.rect);
     painter.scale(1 / k, 1 / k);
-    const QRectF area(item.rect.left() * k, item.rect.top() * k, item.rect.width() * k,
-                      item.rect.height() * k);
     painter.setFont(item.font);
+    return QRectF(item.rect.left() * k, item.rect.top() * k, item.rect.width() * k,
+                  item.rect.height() * k);
+}
+
+// Bars rise from the zero line (negative ones fall below it); the value stands over each bar
+// and the label under the chart.
+void paintChart(QPainter& painter, const PreparedItem& item) {
+    if (item.bars.empty())
+        return;
+    const QRectF area = inDeviceUnits(painter, item);
     const double textHeight = painter.fontMetrics().height() * 1.2;
     double low = 0;
     double high = 0;
@@ -68,6 +74,24 @@ void paintChart(QPainter& painter, const PreparedItem& item) {
     painter.restore();
 }
 
+// Cells side by side from the left, each as wide as it is high at most, the label centred.
+void paintStrip(QPainter& painter, const PreparedItem& item) {
+    if (item.cells.empty())
+        return;
+    const QRectF area = inDeviceUnits(painter, item);
+    const double width = std::min(area.height() * 1.6, area.width() / double(item.cells.size()));
+    for (size_t i = 0; i < item.cells.size(); ++i) {
+        const QRectF cell(area.left() + width * double(i), area.top(), width * 0.92,
+                          area.height());
+        painter.fillRect(cell, item.cells[i].color.isValid() ? item.cells[i].color
+                                                            : QColor(Qt::lightGray));
+        painter.setPen(Qt::black);
+        painter.drawRect(cell);
+        painter.drawText(cell, Qt::AlignCenter, item.cells[i].label);
+    }
+    painter.restore();
+}
+
 void paintItem(QPainter& painter, const PreparedItem& item) {
     switch (item.kind) {
     case PreparedItem::Kind::Fill:
@@ -81,6 +105,9 @@ void paintItem(QPainter& painter, const PreparedItem& item) {
         return;
     case PreparedItem::Kind::Chart:
         paintChart(painter, item);
+        return;
+    case PreparedItem::Kind::Strip:
+        paintStrip(painter, item);
         return;
     case PreparedItem::Kind::Text: {
         if (!item.document || item.docTo <= item.docFrom)
@@ -106,6 +133,12 @@ void paintItem(QPainter& painter, const PreparedItem& item) {
 } // namespace
 
 QString PreparedItem::text() const {
+    if (kind == Kind::Strip) {
+        QStringList labels;
+        for (const StripCell& cell : cells)
+            labels << cell.label;
+        return labels.join(u' ');
+    }
     if (kind == Kind::Chart) {
         QStringList lines;
         for (const ChartBar& bar : bars)
@@ -144,17 +177,18 @@ PreparedReport::~PreparedReport() {
 PreparedReport::PreparedReport(PreparedReport&&) noexcept = default;
 PreparedReport& PreparedReport::operator=(PreparedReport&&) noexcept = default;
 
-void PreparedReport::print(QPagedPaintDevice& device) const {
-    const QPageLayout layout(QPageSize(m_pageSize, QPageSize::Millimeter),
-                             m_pageSize.width() > m_pageSize.height() ? QPageLayout::Landscape
-                                                                      : QPageLayout::Portrait,
-                             QMarginsF(), QPageLayout::Millimeter);
-    device.setPageLayout(layout);
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw Exception(QStringLiteral("No se pudo imprimir el reporte %1").arg(m_title),
-                        ErrorKind::Io);
-    painter.setRenderHint(QPainter::Antialiasing);
+namespace {
+
+QPageLayout pageLayoutOf(QSizeF size) {
+    return QPageLayout(QPageSize(size, QPageSize::Millimeter),
+                       size.width() > size.height() ? QPageLayout::Landscape
+                                                    : QPageLayout::Portrait,
+                       QMarginsF(), QPageLayout::Millimeter);
+}
+
+} // namespace
+
+void PreparedReport::paintPages(QPainter& painter, QPagedPaintDevice& device) const {
     const double scale = device.logicalDpiX() / kMillimetresPerInch;
     for (size_t i = 0; i < m_pages.size(); ++i) {
         if (i > 0 && !device.newPage()) {
@@ -170,6 +204,16 @@ void PreparedReport::print(QPagedPaintDevice& device) const {
             paintItem(painter, item);
         painter.restore();
     }
+}
+
+void PreparedReport::print(QPagedPaintDevice& device) const {
+    device.setPageLayout(pageLayoutOf(m_pageSize));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw Exception(QStringLiteral("No se pudo imprimir el reporte %1").arg(m_title),
+                        ErrorKind::Io);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintPages(painter, device);
     painter.end();
 }
 
@@ -187,6 +231,72 @@ void PreparedReport::writePdf(const QString& path) const {
         throw;
     }
     file.commit();
+}
+
+} // namespace varnel::report
+
+namespace varnel::report {
+
+struct PdfStream::Writer {
+    explicit Writer(const QString& path)
+        : file(path)
+        , pdf(&file) {}
+    AtomicFile file;
+    QPdfWriter pdf;
+    QPainter painter;
+};
+
+PdfStream::PdfStream(const QString& path, const QString& title)
+    : m_writer(std::make_unique<Writer>(path)) {
+    m_writer->pdf.setTitle(title);
+    m_writer->pdf.setCreator(QStringLiteral("Varnel"));
+}
+
+PdfStream::~PdfStream() {
+    if (m_writer && m_writer->painter.isActive())
+        m_writer->painter.end();
+}
+
+void PdfStream::append(const PreparedReport& report) {
+    Writer& w = *m_writer;
+    try {
+        if (m_empty) {
+            w.pdf.setPageLayout(pageLayoutOf(report.pageSize()));
+            if (!w.painter.begin(&w.pdf))
+                throw Exception(QStringLiteral("No se pudo imprimir el reporte %1")
+                                    .arg(report.title()),
+                                ErrorKind::Io);
+            w.painter.setRenderHint(QPainter::Antialiasing);
+        } else {
+            w.pdf.setPageLayout(pageLayoutOf(report.pageSize()));
+            if (!w.pdf.newPage())
+                throw Exception(QStringLiteral("No se pudo pasar a una página nueva del reporte "
+                                               "%1")
+                                    .arg(report.title()),
+                                ErrorKind::Io);
+        }
+        m_empty = false;
+        report.paintPages(w.painter, w.pdf);
+    } catch (const Exception&) {
+        if (w.file.failed())
+            w.file.throwWriteError();
+        throw;
+    }
+    if (w.file.failed())
+        w.file.throwWriteError();
+}
+
+void PdfStream::commit() {
+    Writer& w = *m_writer;
+    if (m_empty) {
+        // A file without a page is no PDF: one blank page stands for an empty series.
+        if (!w.painter.begin(&w.pdf))
+            throw Exception(QStringLiteral("No se pudo escribir el archivo %1").arg(w.file.target()),
+                            ErrorKind::Io);
+        m_empty = false;
+    }
+    w.painter.end();
+    w.file.commit();
 }
 
 } // namespace varnel::report

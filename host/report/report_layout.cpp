@@ -95,7 +95,8 @@ public:
         e.kind = choice<ElementKind>(object, "kind", where,
                                      {{"text", ElementKind::Text},
                                       {"picture", ElementKind::Picture},
-                                      {"chart", ElementKind::Chart}},
+                                      {"chart", ElementKind::Chart},
+                                      {"strip", ElementKind::Strip}},
                                      ElementKind::Text);
         e.name = text(object, "name", where);
         e.rect = QRectF(length(object, "left", where), length(object, "top", where),
@@ -113,6 +114,27 @@ public:
             e.field = text(object, "value", where, true);
             e.font = font(object.value(QLatin1String("font")).toObject(), where);
             e.fill = color(object, "fill", where);
+            return e;
+        }
+        if (e.kind == ElementKind::Strip) {
+            e.shift = choice<ShiftMode>(
+                object, "shift", where,
+                {{"never", ShiftMode::Never}, {"overlapped", ShiftMode::WhenOverlapped}},
+                ShiftMode::Never);
+            e.dataset = text(object, "dataset", where, true);
+            e.field = text(object, "field", where, true);
+            e.font = font(object.value(QLatin1String("font")).toObject(), where);
+            const QJsonObject colors = object.value(QLatin1String("colors")).toObject();
+            for (auto it = colors.begin(); it != colors.end(); ++it) {
+                if (it.key().size() != 1)
+                    fail(where, QStringLiteral("\"colors\" lleva letras sueltas: \"%1\"")
+                                    .arg(it.key()));
+                const QColor c = QColor::fromString(it.value().toString());
+                if (!c.isValid())
+                    fail(where, QStringLiteral("el color \"%1\" no es válido")
+                                    .arg(it.value().toString()));
+                e.cellColors.emplace_back(it.key().at(0), c);
+            }
             return e;
         }
         e.text = text(object, "text", where);

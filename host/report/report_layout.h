@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace varnel::report {
@@ -29,7 +30,7 @@ struct Highlight {
     QColor fill;
 };
 
-enum class ElementKind { Text, Picture, Chart };
+enum class ElementKind { Text, Picture, Chart, Strip };
 enum class ShiftMode { Never, WhenOverlapped };
 
 // One element of a band; lengths in millimetres from the band's left and top.
@@ -55,6 +56,9 @@ struct ElementLayout {
     QString labelField;
     bool center = true;
     bool opaque = false; // white behind the picture
+    // Strip: the field of the band's dataset holds cells "label:K" separated by blanks, each
+    // drawn in the colour its letter K has here.
+    std::vector<std::pair<QChar, QColor>> cellColors;
 };
 
 enum class BandKind { PageHeader, Detail, PageFooter };
@@ -89,7 +93,9 @@ struct VariableDecl {
 //        {"kind": "picture", "left": 0, "top": 0, "width": 40, "height": 25,
 //         "dataset": "...", "field": "...", "center": true, "opaque": true},
 //        {"kind": "chart", "left": 0, "top": 0, "width": 100, "height": 50, "dataset": "...",
-//         "label": "FIELD", "value": "FIELD", "fill": "#rrggbb", "font": {...}}]}]}
+//         "label": "FIELD", "value": "FIELD", "fill": "#rrggbb", "font": {...}},
+//        {"kind": "strip", "left": 0, "top": 0, "width": 100, "height": 5, "dataset": "...",
+//         "field": "FIELD", "colors": {"C": "#rrggbb", ...}, "font": {...}}]}]}
 // Bands print as listed by kind: detail bands in their order.
 struct VARNEL_REPORT_EXPORT ReportLayout {
     QString name;

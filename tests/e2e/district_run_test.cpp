@@ -248,12 +248,17 @@ TEST_P(DistrictRun, OutputFilesAreNamedAfterEachCompany) {
         run(QStringLiteral("1,101"),
             {QStringLiteral("--report"), path(QStringLiteral("errores-{empresa}.pdf")),
              QStringLiteral("--register"), path(QStringLiteral("registro-{empresa}.csv")),
+             QStringLiteral("--explain"), path(QStringLiteral("explicacion-{empresa}.txt")),
              QStringLiteral("--combined-register"), path(QStringLiteral("distrito.csv"))});
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
     EXPECT_EQ(test::folderEntries(path({})),
               (QStringList{QStringLiteral("distrito.csv"), QStringLiteral("errores-1.pdf"),
-                           QStringLiteral("errores-101.pdf"), QStringLiteral("registro-1.csv"),
+                           QStringLiteral("errores-101.pdf"),
+                           QStringLiteral("explicacion-1.txt"),
+                           QStringLiteral("explicacion-101.txt"), QStringLiteral("registro-1.csv"),
                            QStringLiteral("registro-101.csv")}));
+    EXPECT_TRUE(test::fileContents(path(QStringLiteral("explicacion-101.txt")))
+                    .startsWith("Docente "));
     // The combined register is each company's, its code in front, under one header.
     QByteArray expected;
     for (const char* company : {"1", "101"}) {
@@ -293,6 +298,10 @@ TEST_P(DistrictRun, UsageErrorsExitWithTwoAndWriteNothing) {
          "1,101",
          {QStringLiteral("--report"), path(QStringLiteral("errores.pdf"))},
          "{empresa}"},
+        {"one explanation for several companies",
+         "1,101",
+         {QStringLiteral("--explain"), path(QStringLiteral("explicacion.csv"))},
+         "--explain"},
         {"a pattern in a folder that does not exist",
          "all",
          {QStringLiteral("--register"), path(QStringLiteral("no/registro-{empresa}.csv"))},

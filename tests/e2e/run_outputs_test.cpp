@@ -41,7 +41,8 @@ TEST_P(VarnelOutputs, AFullDiskEndsTheRunWithOneAndKeepsTheEarlierFile) {
     const struct {
         const char* option;
         const char* file;
-    } cases[] = {{"--register", "r.csv"}, {"--register", "r.pdf"}, {"--report", "e.pdf"}};
+    } cases[] = {{"--register", "r.csv"}, {"--register", "r.pdf"}, {"--report", "e.pdf"},
+                 {"--explain", "x.txt"},  {"--explain", "x.csv"},  {"--explain", "x.pdf"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString target = disk.path(QLatin1String(c.file));
@@ -54,8 +55,9 @@ TEST_P(VarnelOutputs, AFullDiskEndsTheRunWithOneAndKeepsTheEarlierFile) {
             << r.err.toStdString();
         EXPECT_FALSE(r.out.contains(QStringLiteral(" escrito en "))) << r.out.toStdString();
         EXPECT_EQ(fileContents(target), "anterior");
-        EXPECT_EQ(folderEntries(QFileInfo(target).path()),
-                  (QStringList{QLatin1String(c.file), QStringLiteral("relleno")}));
+        QStringList left{QLatin1String(c.file), QStringLiteral("relleno")};
+        left.sort();
+        EXPECT_EQ(folderEntries(QFileInfo(target).path()), left);
         QFile::remove(disk.path(QStringLiteral("relleno")));
         QFile::remove(target);
     }
@@ -122,6 +124,13 @@ TEST_P(VarnelOutputs, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
          {QStringLiteral("--report"), path(QStringLiteral("a.pdf")), QStringLiteral("--register"),
           path(QStringLiteral("./a.pdf"))},
          QStringLiteral("--report y --register nombran el mismo archivo")},
+        {"the explanation on the register",
+         {QStringLiteral("--register"), path(QStringLiteral("b.csv")), QStringLiteral("--explain"),
+          path(QStringLiteral("./b.csv"))},
+         QStringLiteral("--register y --explain nombran el mismo archivo")},
+        {"an explanation in a folder that does not exist",
+         {QStringLiteral("--explain"), path(QStringLiteral("no/e.txt"))},
+         QStringLiteral("--explain: no existe la carpeta")},
     };
     const QStringList before = test::tableContents(ctx());
     for (const Case& c : cases) {
@@ -136,6 +145,7 @@ TEST_P(VarnelOutputs, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
     EXPECT_EQ(fileContents(earlier), "anterior");
     EXPECT_EQ(fileContents(path(QStringLiteral("protegido.pdf"))), "anterior");
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("a.pdf"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("b.csv"))));
     EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).exists());
     ::chmod(QFile::encodeName(readOnly).constData(), 0755);
 }
@@ -167,7 +177,8 @@ TEST_P(VarnelOutputs, AHostileNameReachesNeitherTheTerminalNorTheSpreadsheetAsCo
     writeFile(path(QStringLiteral("ajeno.csv")), "de otro");
     ASSERT_TRUE(QFile::link(path(QStringLiteral("ajeno.csv")), path(QStringLiteral("r.csv"))));
     const Outcome r = run({QStringLiteral("--where"), QStringLiteral("COD_EMPL = ") + code,
-                           QStringLiteral("--register"), path(QStringLiteral("r.csv"))});
+                           QStringLiteral("--register"), path(QStringLiteral("r.csv")),
+                           QStringLiteral("--explain"), QStringLiteral("-")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const QString* stream : {&r.out, &r.err})
         for (const QChar c : *stream)
@@ -177,6 +188,9 @@ TEST_P(VarnelOutputs, AHostileNameReachesNeitherTheTerminalNorTheSpreadsheetAsCo
                 << stream->toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("ABC\\x1B[2J\\x1B]0;x\\x07\\u202EDEF")))
         << r.err.toStdString();
+    // The explanation on the terminal names the teacher defused as well.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("ABC\\x1B[2J\\x1B]0;x\\x07\\u202EDEF")))
+        << r.out.toStdString();
 
     EXPECT_FALSE(QFileInfo(path(QStringLiteral("r.csv"))).isSymLink());
     EXPECT_EQ(fileContents(path(QStringLiteral("ajeno.csv"))), "de otro");

@@ -1,9 +1,12 @@
 #include "tests/host/app/demo_database.h"
+#include "tests/support/python_csv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -164,6 +167,85 @@ TEST_P(VarnelRun, OneInactiveTeacherEndsWithErrors) {
     EXPECT_TRUE(r.out.contains(inactive.front() + QStringLiteral(":  ") + kInactive))
         << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("uno.pdf"))));
+}
+
+TEST_P(VarnelRun, ExplainWritesEachTeacherAsTextCsvAndPdf) {
+    const QString code = regularTeacher();
+    ASSERT_FALSE(code.isEmpty());
+    const QStringList month{QStringLiteral("--validate-weeks"), QStringLiteral("--subsidy"),
+                            QStringLiteral("--dry-run")};
+    const qint64 before = novelties();
+
+    // The text, on standard output and in a file alike.
+    const Outcome printed =
+        run(month + QStringList{QStringLiteral("--where"), QStringLiteral("COD_EMPL = ") + code,
+                                QStringLiteral("--explain"), QStringLiteral("-")});
+    EXPECT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    const QString text = path(QStringLiteral("explicacion.txt"));
+    const Outcome written =
+        run(month + QStringList{QStringLiteral("--where"), QStringLiteral("COD_EMPL = ") + code,
+                                QStringLiteral("--explain"), text});
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString block = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(block.startsWith(QStringLiteral("Docente ") + code)) << block.toStdString();
+    for (const char* part : {"Fecha de pago: ", "Ventana: semanas de nómina", "Línea 1: ",
+                             ": contado", "Horas: ", "Resultado: novedad nueva, secuencia 1"})
+        EXPECT_TRUE(block.contains(QString::fromUtf8(part))) << part << "\n" << block.toStdString();
+    EXPECT_TRUE(printed.out.startsWith(block)) << printed.out.toStdString();
+
+    // The CSV of every teacher, read back by a standard reader: each line's counted days are
+    // its day rows marked counted.
+    const QString csv = path(QStringLiteral("explicacion.csv"));
+    const Outcome all = run(month + QStringList{QStringLiteral("--explain"), csv});
+    EXPECT_EQ(all.exitCode, 3) << all.err.toStdString();
+    const QList<QStringList> rows = test::readWithPythonCsv(csv);
+    ASSERT_GT(rows.size(), 1);
+    const QStringList header = rows.front();
+    ASSERT_EQ(header.value(0), QStringLiteral("Tipo"));
+    const auto column = [&](const char* name) { return header.indexOf(QString::fromUtf8(name)); };
+    QSet<QString> teachers;
+    QMap<QString, int> counted;
+    QMap<QString, int> said;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QStringList& r = rows[i];
+        ASSERT_EQ(r.size(), header.size()) << r.join(u'|').toStdString();
+        const QString teacher = r[column("Identificación")] + u'/' + r[column("Contrato")];
+        teachers.insert(teacher);
+        if (r[0] != QStringLiteral("Línea"))
+            continue;
+        const QString line = teacher + u'/' + r[column("Línea")];
+        counted[line] += r[column("Veredicto")] == QStringLiteral("contado");
+        said[line] = r[column("Días Contados")].toInt();
+    }
+    EXPECT_EQ(teachers.size(),
+              ctx().scalar(QStringLiteral("SELECT COUNT(*) FROM NM_DHODO WHERE COD_EMPR = 1"))
+                  .toInt());
+    EXPECT_EQ(counted, said);
+    EXPECT_EQ(novelties(), before) << "a dry run with --explain wrote novelties";
+
+    // The PDF of one teacher, read back as text.
+    const QString pdf = path(QStringLiteral("explicacion.pdf"));
+    const Outcome one =
+        run(month + QStringList{QStringLiteral("--where"), QStringLiteral("COD_EMPL = ") + code,
+                                QStringLiteral("--explain"), pdf});
+    EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString printedPdf = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const QString& part :
+         {QStringLiteral("Explicación del Pago del Docente"), QStringLiteral("Docente ") + code,
+          QStringLiteral("Línea 1: asignatura"), QStringLiteral("Resultado: novedad nueva"),
+          QStringLiteral("Vista previa")})
+        EXPECT_TRUE(printedPdf.contains(part)) << part.toStdString() << "\n"
+                                               << printedPdf.toStdString();
+
+    // A name of another kind is refused before anything runs.
+    const Outcome refused = run({QStringLiteral("--explain"), path(QStringLiteral("x.doc"))});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--explain"))) << refused.err.toStdString();
 }
 
 TEST_P(VarnelRun, UsageAndInputErrorsExitWithTwoAndWriteNothing) {

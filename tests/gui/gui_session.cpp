@@ -17,7 +17,7 @@ const QString kMainTitle = QStringLiteral("^GESTION ADMON\\. DE REC\\. HUMANOS")
 bool isTrace(const QString& line) {
     return line.startsWith(QLatin1String("focus: ")) ||
            line.startsWith(QLatin1String("message: ")) ||
-           line.startsWith(QLatin1String("answer: "));
+           line.startsWith(QLatin1String("answer: ")) || line.startsWith(QLatin1String("at: "));
 }
 
 } // namespace
@@ -86,6 +86,12 @@ void GuiSession::key(const QString& keys) {
     QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
     arguments += keys.split(u' ', Qt::SkipEmptyParts);
     m_x.xdotool(arguments);
+}
+
+void GuiSession::doubleClick(int x, int y) {
+    m_x.xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
 }
 
 void GuiSession::type(const QString& text) {

@@ -30,6 +30,8 @@ public:
     // Key presses and typing, to whatever has the keyboard.
     void key(const QString& keys);
     void type(const QString& text);
+    // A double click of the first mouse button at a point of the screen.
+    void doubleClick(int x, int y);
 
     // The next trace line from the one after the last line waited for, that starts with
     // `prefix`; earlier lines are skipped. Fails the test and answers empty after timeoutMs.

@@ -316,6 +316,54 @@ TEST_P(GuiTest, AltEOpensTheErrorReportCaptionedWithItsTitle) {
     closeWithCancel(gui);
 }
 
+TEST_P(GuiTest, ATeachersExplanationOpensFromTheGridItsMenuAndTheRegister) {
+    const std::unique_ptr<GuiSession> session = openWithTeachersSelected();
+    ASSERT_TRUE(session);
+    GuiSession& gui = *session;
+    const QString explanation = QStringLiteral("^Explicación del docente [0-9]+$");
+    gui.key(QStringLiteral("alt+a"));
+    answer(gui, kFinished);
+    ASSERT_EQ(gui.waitFor(QStringLiteral("focus: ")), QStringLiteral("focus: BitBtnAcepta"));
+
+    // An explanation's preview up, then closed, the focus back where it was.
+    const auto expectExplanation = [&](const char* what, const QString& focusAfter) {
+        const QString shown = gui.waitForWindow(explanation);
+        EXPECT_FALSE(shown.isEmpty()) << what << " opened no explanation";
+        gui.activate(shown);
+        gui.key(QStringLiteral("Escape"));
+        if (!focusAfter.isEmpty())
+            gui.waitFor(QStringLiteral("focus: ") + focusAfter);
+    };
+
+    // A double click on a row of the grid.
+    ASSERT_EQ(gui.focusAfter(QStringLiteral("shift+Tab")), QStringLiteral("DBGNmDhodo"));
+    const QStringList at = gui.waitFor(QStringLiteral("at: DBGNmDhodo ")).split(u' ');
+    ASSERT_EQ(at.size(), 6);
+    gui.doubleClick(at[2].toInt() + at[4].toInt() / 3, at[3].toInt() + at[5].toInt() / 2);
+    expectExplanation("the double click", QStringLiteral("DBGNmDhodo"));
+
+    // The grid's context menu, from the keyboard: Detalle.
+    gui.key(QStringLiteral("Menu"));
+    gui.key(QStringLiteral("d"));
+    expectExplanation("the grid's Detalle", QStringLiteral("DBGNmDhodo"));
+
+    // The register's preview: its Detalle asks for one of its teachers.
+    gui.key(QStringLiteral("alt+r"));
+    const QString preview = gui.waitForWindow(QStringLiteral("Registro"));
+    ASSERT_FALSE(preview.isEmpty()) << "the register's preview did not open";
+    gui.activate(preview);
+    gui.key(QStringLiteral("ctrl+d"));
+    const QString choice = gui.waitForWindow(QStringLiteral("^Detalle$"));
+    ASSERT_FALSE(choice.isEmpty()) << "the register's Detalle asked for no teacher";
+    gui.activate(choice);
+    gui.key(QStringLiteral("Return"));
+    expectExplanation("the register's Detalle", {});
+    gui.activate(preview);
+    gui.key(QStringLiteral("Escape"));
+    gui.activate(m_window);
+    closeWithCancel(gui);
+}
+
 VARNEL_INSTANTIATE_DB_TEST(GuiTest);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tests/process/process_fixture.h"
+#include "tests/support/python_csv.h"
 #include "tests/support/table_contents.h"
 
 #include "host/framework/db_grid.h"
@@ -23,30 +24,6 @@
 
 namespace varnel::test {
 namespace {
-
-// The rows of a CSV file as python3's csv module reads them.
-QList<QStringList> readWithPythonCsv(const QString& path) {
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, json, sys\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                 "    json.dump(list(csv.reader(f)), sys.stdout)\n"),
-                  path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
-        ADD_FAILURE() << "python3 could not read the CSV: "
-                      << python.readAllStandardError().toStdString();
-        return {};
-    }
-    QList<QStringList> rows;
-    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        QStringList fields;
-        for (const QJsonValue& f : row.toArray())
-            fields << f.toString();
-        rows << fields;
-    }
-    return rows;
-}
 
 const QStringList kHeader = {QStringLiteral("Tipo"),           QStringLiteral("Fecha Pago"),
                              QStringLiteral("Identificación"), QStringLiteral("Nombre"),

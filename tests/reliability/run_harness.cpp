@@ -87,6 +87,10 @@ void InProcessRun::setTeachersAtOnce(bool on) {
     server->setItemsAtOnce(on);
 }
 
+void InProcessRun::explainTo(ExplanationSink* sink) {
+    m_form->addExplanationSink(sink);
+}
+
 RunOutcome InProcessRun::run(const QDate& processDate, const RunOptions& options) {
     m_form->EdtFecProc->setText(dateToStr(fromQDate(processDate)));
     m_form->CBxNroSema->setCurrentText(QString::number(options.weeks));

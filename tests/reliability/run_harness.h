@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace varnel {
+class ExplanationSink;
 class TDtmGnLibre;
 class TDtmNmDphdn;
 class TFrmNmDphdn;
@@ -64,6 +65,8 @@ public:
     // Whether the run tries each teacher at once, undone and done again statement by statement
     // when anything of it fails (the default), or goes statement by statement throughout.
     void setTeachersAtOnce(bool on);
+    // Where the next runs' explanations go as each teacher ends (not owned).
+    void explainTo(ExplanationSink* sink);
 
 private:
     ScopedScriptedMessages m_messages;

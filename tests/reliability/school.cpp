@@ -74,7 +74,8 @@ void installSchool(const DbContext& ctx, const School& s, int company) {
         const bool holiday =
             std::find(s.holidays.begin(), s.holidays.end(), offset) != s.holidays.end();
         rows.add(CalendarDayRow{
-            company, 1, QStringLiteral("HC"), d, QStringLiteral("H"),
+            company, 1, QStringLiteral("HC"), d,
+            holiday ? QStringLiteral("F") : QStringLiteral("H"),
             !holiday && (d.dayOfWeek() <= 5 || (s.saturdaysWork && d.dayOfWeek() == 6))});
     }
     for (int w = 0; w < s.weekCount; ++w)

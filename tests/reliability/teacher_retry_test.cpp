@@ -1,10 +1,13 @@
 // A teacher tried at once is undone and done again statement by statement when anything of it
 // fails: a fault at each statement of the run gives what the same fault gives a run that goes
-// statement by statement throughout (the message, the entries logged, the novelties left).
+// statement by statement throughout (the message, the entries logged, the novelties left, the
+// explanation of each teacher).
 
 #include "tests/reliability/run_harness.h"
 
+#include "engine/explanation.h"
 #include "host/data/statement_faults.h"
+#include "process/explanation_output.h"
 
 #include <cstdio>
 
@@ -15,6 +18,12 @@ struct Result {
     RunOutcome outcome;
     QStringList left;
     uint64_t statements = 0; // counted by the fault hook
+    QStringList explained;   // each teacher's explanation, as the run heard it
+};
+
+struct Explained : ExplanationSink {
+    QStringList texts;
+    void teacher(const TeacherExplanation& t) override { texts << explanationText(t); }
 };
 
 class TeacherRetry : public SchoolInstalledAgainTest {
@@ -28,8 +37,11 @@ protected:
         installSchool(ctx(), school);
         InProcessRun window(ctx());
         window.setTeachersAtOnce(atOnce);
+        Explained explained;
+        window.explainTo(&explained);
         varnel::StatementFaults::failAt(n);
-        Result r{window.run(school.processDate(), school.first), {}, 0};
+        Result r{window.run(school.processDate(), school.first), {}, 0, {}};
+        r.explained = explained.texts;
         r.statements = varnel::StatementFaults::counted();
         varnel::StatementFaults::failAt(0);
         r.left = noveltyTexts(readNovelties(ctx()));
@@ -56,6 +68,9 @@ TEST_P(TeacherRetry, AFaultAtEachStatementEndsAsItDoesStatementByStatement) {
         EXPECT_EQ(atOnce.outcome.log, byStatement.outcome.log);
         EXPECT_EQ(atOnce.left, byStatement.left)
             << listDifference(byStatement.left, atOnce.left).toStdString();
+        // A teacher undone and done again is explained once, by what was done again.
+        EXPECT_EQ(atOnce.explained, byStatement.explained)
+            << listDifference(byStatement.explained, atOnce.explained).toStdString();
         if (HasFailure())
             break;
     }

@@ -404,6 +404,60 @@ TEST_F(BandReportTest, ChartHasABarPerRowWithItsLabelAndValue) {
     EXPECT_LT(bar.green(), 60);
 }
 
+TEST_F(BandReportTest, StripDrawsEachCellInItsLettersColour) {
+    LocalDataset days;
+    days.addField(QStringLiteral("TIRA"), FieldType::String, 100);
+    days.createDataSet();
+    days.append();
+    days.fieldByName(QStringLiteral("TIRA")).setAsString(QStringLiteral("6:C 13:F 20:Q"));
+    days.post();
+    const QByteArray json = withHeaderElement(
+        R"({"kind": "strip", "name": "Tira", "left": 0, "top": 0, "width": 120, "height": 5,
+       "dataset": "Dias", "field": "TIRA", "colors": {"C": "#00ff00", "F": "#ff0000"}})");
+    BandReport r(ReportLayout::fromJson(json));
+    r.setDataset(QStringLiteral("Empresa"), &m_company);
+    r.setDataset(QStringLiteral("Filas"), &m_rows);
+    r.setDataset(QStringLiteral("Dias"), &days);
+    r.setValueHandler([](const QString&, Variant&) {});
+    const PreparedReport prepared = r.prepare();
+    const PreparedItem* strip =
+        item(prepared, 0, QStringLiteral("Tira"), PreparedItem::Kind::Strip);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->cells.size(), 3u);
+    EXPECT_EQ(strip->text(), QStringLiteral("6 13 20"));
+    EXPECT_EQ(strip->cells[1].color, QColor(Qt::red));
+    EXPECT_FALSE(strip->cells[2].color.isValid()) << "a letter without colour is drawn grey";
+
+    // Cells 8 mm wide (1.6 times the height) from the margin: green, then red.
+    const PdfProbe pdf(pdfOf(prepared));
+    EXPECT_TRUE(pdf.text(1).contains(QStringLiteral("13"))) << pdf.text(1).toStdString();
+    const int dpi = 100;
+    const QImage page = pdf.render(1, dpi);
+    const QColor first = PdfProbe::colorAt(page, dpi, 10 + 2, 10 + 1);
+    const QColor second = PdfProbe::colorAt(page, dpi, 10 + 10, 10 + 1);
+    EXPECT_GT(first.green(), 200);
+    EXPECT_LT(first.red(), 60);
+    EXPECT_GT(second.red(), 200);
+    EXPECT_LT(second.green(), 60);
+}
+
+TEST_F(BandReportTest, APdfStreamHoldsEveryReportInTurnOnceCommitted) {
+    const PreparedReport one = report().prepare();
+    const QString path = m_dir.filePath(QStringLiteral("serie.pdf"));
+    {
+        PdfStream unfinished(path, QStringLiteral("Serie"));
+        unfinished.append(one);
+    }
+    EXPECT_FALSE(QFile::exists(path)) << "a stream never committed left its file";
+    PdfStream stream(path, QStringLiteral("Serie"));
+    for (int i = 0; i < 3; ++i)
+        stream.append(one);
+    stream.commit();
+    const PdfProbe pdf(path);
+    EXPECT_EQ(pdf.pageCount(), 3 * one.pageCount());
+    EXPECT_EQ(pdf.text(pdf.pageCount()), pdf.text(1));
+}
+
 TEST(ReportLayout, RefusesBrokenLayouts) {
     struct Case {
         const char* name;
