@@ -318,15 +318,9 @@ void TDtmNmDphdn::readNamesOfList() {
         explicit Keeper(QHash<double, std::pair<QString, QString>>& n)
             : names(n) {}
         void columns(const QVector<ColumnInfo>& columns) override {
-            for (int i = 0; i < int(columns.size()); ++i) {
-                const QString& name = columns[i].name;
-                if (name.compare(QLatin1String("cod_empl"), Qt::CaseInsensitive) == 0)
-                    employee = i;
-                else if (name.compare(QLatin1String("nom_empl"), Qt::CaseInsensitive) == 0)
-                    first = i;
-                else if (name.compare(QLatin1String("ape_empl"), Qt::CaseInsensitive) == 0)
-                    last = i;
-            }
+            employee = columnIndex(columns, QStringLiteral("cod_empl"));
+            first = columnIndex(columns, QStringLiteral("nom_empl"));
+            last = columnIndex(columns, QStringLiteral("ape_empl"));
             if (employee < 0 || first < 0 || last < 0)
                 throw Exception(QStringLiteral("La lectura de los nombres de los docentes no "
                                                "trajo sus columnas"));

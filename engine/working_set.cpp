@@ -105,12 +105,12 @@ void RunReads::read(DataServer& server) {
         void columns(const QVector<ColumnInfo>& columns) override {
             // The columns as QryNmContr declares them.
             const auto column = [&](const char* name, FieldType fieldType) {
-                const QString wanted = QString::fromLatin1(name);
-                for (int at = 0; at < int(columns.size()); ++at)
-                    if (columns[at].name.compare(wanted, Qt::CaseInsensitive) == 0)
-                        return std::make_pair(at, fieldType);
-                throw Exception(QStringLiteral("La lectura de los contratos no trajo la columna %1")
-                                    .arg(wanted));
+                const int at = columnIndex(columns, QString::fromLatin1(name));
+                if (at < 0)
+                    throw Exception(
+                        QStringLiteral("La lectura de los contratos no trajo la columna %1")
+                            .arg(QLatin1String(name)));
+                return std::make_pair(at, fieldType);
             };
             employee = column("COD_EMPL", FieldType::Float);
             number = column("NRO_CONT", FieldType::FixedChar);

@@ -102,6 +102,13 @@ bool ProcessFormDriver::observeTeachers(QObject* receiver, const char* slot) {
     return QObject::connect(m_window, SIGNAL(teacherStarted(int, int, double)), receiver, slot);
 }
 
+bool ProcessFormDriver::explainTo(const QString& path, QObject* receiver, const char* slot) {
+    if (!m_window->setProperty("explainFile", path))
+        return false;
+    return path != QLatin1String("-") ||
+           QObject::connect(m_window, SIGNAL(teacherExplained(QString)), receiver, slot);
+}
+
 ProcessFormDriver::Run ProcessFormDriver::accept() {
     const AppServer& server = m_form->DCOMCnction->appServer();
     const qsizetype start = m_messages.shown().size();

@@ -52,6 +52,9 @@ public:
     // Connects the form's teacherStarted(int, int, double) to `slot` of `receiver`; false when
     // the form does not tell its progress.
     bool observeTeachers(QObject* receiver, const char* slot);
+    // Has the form explain each teacher's pay to `path`; with "-", as text handed to `slot` of
+    // `receiver` (a QString) as each teacher ends. False when the form explains nothing.
+    bool explainTo(const QString& path, QObject* receiver, const char* slot);
 
     // What Accept did: the error that ended it, else the final message.
     struct Run {

@@ -121,16 +121,6 @@ public slots:
     }
 };
 
-// The window explains each teacher to the file, or to standard output as each one ends.
-bool explainTo(QWidget* window, const QString& path) {
-    if (!window->setProperty("explainFile", path))
-        return false;
-    if (path != QLatin1String("-"))
-        return true;
-    return bool(QObject::connect(window, SIGNAL(teacherExplained(QString)),
-                                 new ExplanationPrinter(window), SLOT(print(QString))));
-}
-
 const char* const kDescription =
     "Runs the timetable-to-novelties process without a screen: loads the process module as\n"
     "'varnel gui' does, sets the process window's date, weeks and options, narrows the teacher\n"
@@ -307,7 +297,9 @@ int runRunCommand(const QStringList& arguments) {
         if (!form.observeTeachers(&observer, SLOT(teacherStarted(int, int, double))))
             reportFailure(kCommand, QStringLiteral("la ventana del proceso no informa su avance"));
 
-        if (!outputs->explain.isEmpty() && !explainTo(window, outputs->explain))
+        ExplanationPrinter printer;
+        if (!outputs->explain.isEmpty() &&
+            !form.explainTo(outputs->explain, &printer, SLOT(print(QString))))
             return runFailure(QStringLiteral("la ventana del proceso no explica el pago"));
         const ProcessFormDriver::Run run = form.accept();
         progress.endLine();

@@ -22,6 +22,9 @@ struct ColumnInfo {
     int size = 0; // text width; 0 when unbounded or not text
 };
 
+// The column of that name, letter case ignored; -1 when absent.
+VARNEL_DATA_EXPORT int columnIndex(const QVector<ColumnInfo>& columns, const QString& name);
+
 // A result: its columns and its rows, each row one value per column (Null for a null).
 struct VARNEL_DATA_EXPORT DataPacket {
     QVector<ColumnInfo> columns;

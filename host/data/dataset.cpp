@@ -212,20 +212,24 @@ void Dataset::openWith(const std::function<void(RowReceiver&)>& read) {
         Dataset& dataset;
         QVector<int> columnOfField;
         QVector<QVector<Variant>> rows;
-        std::vector<TextPool> texts; // per field: the codes and states a list repeats, kept once
+        // Per field, the codes and states a long list repeats, kept once; a short result (a
+        // teacher's own rows, read again and again) is not worth the look-ups.
+        std::vector<TextPool> texts;
         explicit Loader(Dataset& d)
             : dataset(d) {}
         void columns(const QVector<ColumnInfo>& columns) override {
             DataPacket described;
             described.columns = columns;
             dataset.buildFieldsFor(described, columnOfField);
-            texts.assign(size_t(columnOfField.size()), TextPool());
         }
         void row(QVector<Variant>&& values) override {
             QVector<Variant> row = dataset.convertRow(std::move(values), columnOfField);
-            for (qsizetype i = 0; i < row.size() && size_t(i) < texts.size(); ++i)
-                if (row[i].isString())
-                    row[i] = Variant(texts[size_t(i)].shared(row[i].toString()));
+            if (rows.size() >= 64) {
+                texts.resize(size_t(row.size()));
+                for (qsizetype i = 0; i < row.size(); ++i)
+                    if (row[i].isString())
+                        row[i] = Variant(texts[size_t(i)].shared(row[i].toString()));
+            }
             rows.append(std::move(row));
         }
     };
